@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The few Unicode operations the system relies on, over UTF-8 text. They go through
+// QtCore's QString, QCollator and QTextBoundaryFinder rather than hand-rolled tables.
+namespace UnicodeText {
+
+// Canonical composition (NFC).
+std::string composed(std::string_view text);
+
+// Plain string order: Unicode scalar values of the composed forms. For ASCII this is byte
+// order (capitals before lower case, digits compared as characters, no locale).
+bool scalarLess(std::string_view lhs, std::string_view rhs);
+
+// The user's locale's case-insensitive order, as a three-way result (< 0, 0, > 0).
+int localizedCaseInsensitiveCompare(std::string_view lhs, std::string_view rhs);
+
+// Strips white space and line breaks of every Unicode kind from both ends.
+std::string trimmed(std::string_view text);
+
+// Unicode lower-casing.
+std::string lowercased(std::string_view text);
+
+// Number of user-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view text);
+
+// The first `count` grapheme clusters of the text (the whole text when it has fewer).
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
+} // namespace UnicodeText

@@ -1,0 +1,6 @@
+#include "NimbrelApp.h"
+
+int main(int argc, char **argv)
+{
+    return NimbrelApp::main(argc, argv);
+}
