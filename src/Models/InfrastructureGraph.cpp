@@ -120,6 +120,48 @@ GraphEdge edgeFromJSON(const json &object)
                      enumMember<EdgeRelationship>(object, "relationship")};
 }
 
+// Notes the member names of the top-level "resources" object in document order.
+class ResourceKeyOrder : public nlohmann::json_sax<json>
+{
+public:
+    std::vector<std::string> keys;
+
+    bool key(string_t &name) override
+    {
+        if (m_depth == 1)
+            m_inResources = name == "resources";
+        else if (m_depth == 2 && m_inResources)
+            keys.push_back(name);
+        return true;
+    }
+    bool start_object(std::size_t) override { return ++m_depth, true; }
+    bool end_object() override { return --m_depth, true; }
+    bool start_array(std::size_t) override { return ++m_depth, true; }
+    bool end_array() override { return --m_depth, true; }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    int m_depth = 0;
+    bool m_inResources = false;
+};
+
+std::vector<std::string> resourceKeyOrder(std::string_view text)
+{
+    ResourceKeyOrder sax;
+    json::sax_parse(text.begin(), text.end(), &sax);
+    return std::move(sax.keys);
+}
+
 } // namespace
 
 void InfrastructureGraph::buildContainmentEdges()
@@ -246,24 +288,12 @@ std::string InfrastructureGraph::toJSON() const
 
 std::optional<InfrastructureGraph> InfrastructureGraph::fromJSON(std::string_view text)
 {
-    // The parse keeps the members of "resources" in document order by noting their names as
-    // they go by, so a graph read back iterates in the order it was written.
-    std::vector<std::string> order;
-    std::string topLevelKey;
-    const json::parser_callback_t noteOrder = [&](int depth, json::parse_event_t event,
-                                                  json &parsed) {
-        if (event == json::parse_event_t::key) {
-            if (depth == 1)
-                topLevelKey = parsed.get<std::string>();
-            else if (depth == 2 && topLevelKey == "resources")
-                order.push_back(parsed.get<std::string>());
-        }
-        return true;
-    };
-
-    const json document = json::parse(text.begin(), text.end(), noteOrder, false);
+    const json document = json::parse(text.begin(), text.end(), nullptr, false);
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
+    // The object type sorts its members, so a second, light pass notes the order in which the
+    // members of "resources" were written: a graph read back iterates in that order.
+    std::vector<std::string> order = resourceKeyOrder(text);
 
     try {
         InfrastructureGraph graph;
