@@ -6,7 +6,8 @@ namespace {
 
 using enum AWSRegion;
 
-struct Row {
+struct Row
+{
     AWSRegion value;
     std::string_view rawValue;
     std::string_view displayName;
@@ -91,14 +92,12 @@ const std::unordered_set<std::string> &optInRegions()
 
 } // namespace AWSRegions
 
-template<>
-std::optional<AWSRegion> fromRawValue<AWSRegion>(std::string_view text)
+template<> std::optional<AWSRegion> fromRawValue<AWSRegion>(std::string_view text)
 {
     return EnumTable::find(kRows, text);
 }
 
-template<>
-std::span<const AWSRegion> allCases<AWSRegion>()
+template<> std::span<const AWSRegion> allCases<AWSRegion>()
 {
     return kCases;
 }

@@ -55,7 +55,5 @@ namespace AWSRegions {
 const std::unordered_set<std::string> &optInRegions();
 } // namespace AWSRegions
 
-template<>
-std::optional<AWSRegion> fromRawValue<AWSRegion>(std::string_view text);
-template<>
-std::span<const AWSRegion> allCases<AWSRegion>();
+template<> std::optional<AWSRegion> fromRawValue<AWSRegion>(std::string_view text);
+template<> std::span<const AWSRegion> allCases<AWSRegion>();

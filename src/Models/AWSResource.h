@@ -9,7 +9,8 @@
 #include <vector>
 
 // One discovered resource, in the same shape for every kind.
-struct AWSResource {
+struct AWSResource
+{
     // Unique within a graph: an ARN, an AWS id, or a kind prefix plus a name or id.
     std::string id;
     AWSServiceType serviceType = AWSServiceType::vpc;
@@ -24,7 +25,7 @@ struct AWSResource {
     bool operator==(const AWSResource &) const = default;
 };
 
-template<>
-struct std::hash<AWSResource> {
+template<> struct std::hash<AWSResource>
+{
     std::size_t operator()(const AWSResource &resource) const noexcept;
 };

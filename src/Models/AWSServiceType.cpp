@@ -6,7 +6,8 @@ namespace {
 
 using enum AWSServiceType;
 
-struct Row {
+struct Row
+{
     AWSServiceType value;
     std::string_view rawValue;
     ServiceCategory category;
@@ -99,14 +100,12 @@ SystemColor tintColor(AWSServiceType type)
     return row(type).tintColor;
 }
 
-template<>
-std::optional<AWSServiceType> fromRawValue<AWSServiceType>(std::string_view text)
+template<> std::optional<AWSServiceType> fromRawValue<AWSServiceType>(std::string_view text)
 {
     return EnumTable::find(kRows, text);
 }
 
-template<>
-std::span<const AWSServiceType> allCases<AWSServiceType>()
+template<> std::span<const AWSServiceType> allCases<AWSServiceType>()
 {
     return kCases;
 }

@@ -65,7 +65,5 @@ std::string_view iconSystemName(AWSServiceType type);
 std::string_view iconImageName(AWSServiceType type);
 SystemColor tintColor(AWSServiceType type);
 
-template<>
-std::optional<AWSServiceType> fromRawValue<AWSServiceType>(std::string_view text);
-template<>
-std::span<const AWSServiceType> allCases<AWSServiceType>();
+template<> std::optional<AWSServiceType> fromRawValue<AWSServiceType>(std::string_view text);
+template<> std::span<const AWSServiceType> allCases<AWSServiceType>();

@@ -4,17 +4,18 @@
 
 namespace {
 
-struct Row {
+struct Row
+{
     EdgeRelationship value;
     std::string_view rawValue;
 };
 
-constexpr std::array kRows{
-    Row{EdgeRelationship::contains, "contains"},
-    Row{EdgeRelationship::routes, "routes"},
-    Row{EdgeRelationship::secures, "secures"},
-    Row{EdgeRelationship::balances, "balances"},
-    Row{EdgeRelationship::associates, "associates"},
+constexpr std::array kRows {
+    Row {EdgeRelationship::contains, "contains"},
+    Row {EdgeRelationship::routes, "routes"},
+    Row {EdgeRelationship::secures, "secures"},
+    Row {EdgeRelationship::balances, "balances"},
+    Row {EdgeRelationship::associates, "associates"},
 };
 static_assert(EnumTable::rowsInDeclarationOrder(kRows));
 
@@ -27,14 +28,12 @@ std::string_view rawValue(EdgeRelationship relationship)
     return kRows[static_cast<std::size_t>(relationship)].rawValue;
 }
 
-template<>
-std::optional<EdgeRelationship> fromRawValue<EdgeRelationship>(std::string_view text)
+template<> std::optional<EdgeRelationship> fromRawValue<EdgeRelationship>(std::string_view text)
 {
     return EnumTable::find(kRows, text);
 }
 
-template<>
-std::span<const EdgeRelationship> allCases<EdgeRelationship>()
+template<> std::span<const EdgeRelationship> allCases<EdgeRelationship>()
 {
     return kCases;
 }

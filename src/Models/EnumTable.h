@@ -21,15 +21,15 @@ constexpr bool rowsInDeclarationOrder(const std::array<Row, N> &rows)
 template<typename Row, std::size_t N>
 constexpr std::array<decltype(Row::value), N> casesOf(const std::array<Row, N> &rows)
 {
-    std::array<decltype(Row::value), N> cases{};
+    std::array<decltype(Row::value), N> cases {};
     for (std::size_t i = 0; i < N; ++i)
         cases[i] = rows[i].value;
     return cases;
 }
 
 template<typename Row, std::size_t N>
-constexpr std::optional<decltype(Row::value)> find(const std::array<Row, N> &rows,
-                                                   std::string_view rawValue)
+constexpr std::optional<decltype(Row::value)> find(
+    const std::array<Row, N> &rows, std::string_view rawValue)
 {
     for (const Row &row : rows) {
         if (row.rawValue == rawValue)

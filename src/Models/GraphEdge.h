@@ -7,7 +7,8 @@
 #include <string>
 
 // A directed, typed edge between two resource ids.
-struct GraphEdge {
+struct GraphEdge
+{
     std::string sourceID;
     std::string targetID;
     EdgeRelationship relationship = EdgeRelationship::contains;
@@ -15,7 +16,7 @@ struct GraphEdge {
     bool operator==(const GraphEdge &) const = default;
 };
 
-template<>
-struct std::hash<GraphEdge> {
+template<> struct std::hash<GraphEdge>
+{
     std::size_t operator()(const GraphEdge &edge) const noexcept;
 };

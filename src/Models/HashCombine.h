@@ -4,8 +4,7 @@
 #include <functional>
 
 // Mixes the hash of a value into a running seed (the usual golden-ratio combiner).
-template<typename T>
-void hashCombine(std::size_t &seed, const T &value)
+template<typename T> void hashCombine(std::size_t &seed, const T &value)
 {
-    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    seed ^= std::hash<T> {}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }

@@ -12,8 +12,8 @@ using nlohmann::json;
 namespace {
 
 // Records matching a kind and, optionally, a parent, in map order.
-std::vector<AWSResource> select(const ResourceMap &resources, std::optional<AWSServiceType> kind,
-                                std::string_view parentID)
+std::vector<AWSResource> select(
+    const ResourceMap &resources, std::optional<AWSServiceType> kind, std::string_view parentID)
 {
     std::vector<AWSResource> found;
     for (const auto &[key, resource] : resources) {
@@ -28,10 +28,10 @@ std::vector<AWSResource> select(const ResourceMap &resources, std::optional<AWSS
 
 std::vector<AWSResource> sortedByName(std::vector<AWSResource> resources)
 {
-    std::stable_sort(resources.begin(), resources.end(),
-                     [](const AWSResource &a, const AWSResource &b) {
-                         return UnicodeText::scalarLess(a.name, b.name);
-                     });
+    std::stable_sort(
+        resources.begin(), resources.end(), [](const AWSResource &a, const AWSResource &b) {
+            return UnicodeText::scalarLess(a.name, b.name);
+        });
     return resources;
 }
 
@@ -49,13 +49,14 @@ json resourceToJSON(const AWSResource &resource)
 }
 
 // Thrown inside the reader only; fromJSON turns it into "no graph".
-struct Corrupt {};
+struct Corrupt
+{ };
 
 const json &member(const json &object, const char *name)
 {
     const auto it = object.find(name);
     if (it == object.end() || it->is_null())
-        throw Corrupt{};
+        throw Corrupt {};
     return *it;
 }
 
@@ -63,23 +64,22 @@ std::string stringMember(const json &object, const char *name)
 {
     const json &value = member(object, name);
     if (!value.is_string())
-        throw Corrupt{};
+        throw Corrupt {};
     return value.get<std::string>();
 }
 
-template<typename E>
-E enumMember(const json &object, const char *name)
+template<typename E> E enumMember(const json &object, const char *name)
 {
     const auto value = fromRawValue<E>(stringMember(object, name));
     if (!value)
-        throw Corrupt{};
+        throw Corrupt {};
     return *value;
 }
 
 AWSResource resourceFromJSON(const json &object)
 {
     if (!object.is_object())
-        throw Corrupt{};
+        throw Corrupt {};
     AWSResource resource;
     resource.id = stringMember(object, "id");
     resource.serviceType = enumMember<AWSServiceType>(object, "serviceType");
@@ -87,26 +87,26 @@ AWSResource resourceFromJSON(const json &object)
 
     const json &properties = member(object, "properties");
     if (!properties.is_object())
-        throw Corrupt{};
+        throw Corrupt {};
     for (const auto &[key, value] : properties.items()) {
         if (!value.is_string())
-            throw Corrupt{};
+            throw Corrupt {};
         resource.properties.emplace(key, value.get<std::string>());
     }
 
     if (const auto parent = object.find("parentID"); parent != object.end() && !parent->is_null()) {
         if (!parent->is_string())
-            throw Corrupt{};
+            throw Corrupt {};
         resource.parentID = parent->get<std::string>();
     }
 
     const json &associated = member(object, "associatedIDs");
     if (!associated.is_array())
-        throw Corrupt{};
+        throw Corrupt {};
     resource.associatedIDs.reserve(associated.size());
     for (const json &id : associated) {
         if (!id.is_string())
-            throw Corrupt{};
+            throw Corrupt {};
         resource.associatedIDs.push_back(id.get<std::string>());
     }
     return resource;
@@ -115,9 +115,9 @@ AWSResource resourceFromJSON(const json &object)
 GraphEdge edgeFromJSON(const json &object)
 {
     if (!object.is_object())
-        throw Corrupt{};
-    return GraphEdge{stringMember(object, "sourceID"), stringMember(object, "targetID"),
-                     enumMember<EdgeRelationship>(object, "relationship")};
+        throw Corrupt {};
+    return GraphEdge {stringMember(object, "sourceID"), stringMember(object, "targetID"),
+        enumMember<EdgeRelationship>(object, "relationship")};
 }
 
 // Notes the member names of the top-level "resources" object in document order.
@@ -172,7 +172,7 @@ void InfrastructureGraph::buildContainmentEdges()
     for (const auto &[key, resource] : resources) {
         if (!resource.parentID || !resources.contains(*resource.parentID))
             continue;
-        GraphEdge edge{*resource.parentID, resource.id, EdgeRelationship::contains};
+        GraphEdge edge {*resource.parentID, resource.id, EdgeRelationship::contains};
         if (present.insert(edge).second)
             edges.push_back(std::move(edge));
     }
@@ -185,7 +185,7 @@ void InfrastructureGraph::buildAssociationEdges()
         for (const std::string &target : resource.associatedIDs) {
             if (!resources.contains(target))
                 continue;
-            GraphEdge edge{resource.id, target, EdgeRelationship::associates};
+            GraphEdge edge {resource.id, target, EdgeRelationship::associates};
             if (present.insert(edge).second)
                 edges.push_back(std::move(edge));
         }
@@ -277,9 +277,8 @@ std::string InfrastructureGraph::toJSON() const
     out += R"(},"edges":)";
     json edgeArray = json::array();
     for (const GraphEdge &edge : edges) {
-        edgeArray.push_back({{"sourceID", edge.sourceID},
-                             {"targetID", edge.targetID},
-                             {"relationship", rawValue(edge.relationship)}});
+        edgeArray.push_back({{"sourceID", edge.sourceID}, {"targetID", edge.targetID},
+            {"relationship", rawValue(edge.relationship)}});
     }
     out += edgeArray.dump();
     out += '}';

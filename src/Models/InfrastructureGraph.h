@@ -12,7 +12,8 @@
 #include <vector>
 
 // The result of a scan: every resource by id, and the typed edges between them.
-struct InfrastructureGraph {
+struct InfrastructureGraph
+{
     using GraphEdge = ::GraphEdge;
     using EdgeRelationship = ::EdgeRelationship;
 

@@ -8,7 +8,8 @@
 
 // One drawn line between the centres of two resource boxes. Containment is never drawn as
 // a line; it shows as nesting.
-struct LayoutEdge {
+struct LayoutEdge
+{
     // Source id, "-", target id, "-", relationship.
     std::string id;
     QPointF fromPoint;

@@ -7,7 +7,8 @@
 #include <string>
 
 // The frame around the boxes of one kind of resource that lies outside every VPC.
-struct LayoutGroup {
+struct LayoutGroup
+{
     AWSServiceType serviceType = AWSServiceType::s3;
     int count = 0;
     QRectF rect;

@@ -20,7 +20,7 @@ std::vector<LayoutNode> LayoutNode::flattened() const
 
 LayoutNode LayoutNode::offsetBy(double dx, double dy) const
 {
-    LayoutNode moved{id, resource, rect.translated(dx, dy), {}};
+    LayoutNode moved {id, resource, rect.translated(dx, dy), {}};
     moved.children.reserve(children.size());
     for (const LayoutNode &child : children)
         moved.children.push_back(child.offsetBy(dx, dy));

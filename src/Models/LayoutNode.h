@@ -9,7 +9,8 @@
 
 // The box of one resource on the map, in layout points (top-left origin, y down).
 // Children are held by value: copying a node copies its whole subtree.
-struct LayoutNode {
+struct LayoutNode
+{
     std::string id;
     AWSResource resource;
     QRectF rect;

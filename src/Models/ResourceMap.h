@@ -38,11 +38,12 @@ public:
     bool operator==(const ResourceMap &other) const;
 
 private:
-    struct KeyHash {
+    struct KeyHash
+    {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const noexcept
         {
-            return std::hash<std::string_view>{}(key);
+            return std::hash<std::string_view> {}(key);
         }
     };
 

@@ -4,23 +4,24 @@
 
 namespace {
 
-struct Row {
+struct Row
+{
     ServiceCategory value;
     std::string_view rawValue;
 };
 
-constexpr std::array kRows{
-    Row{ServiceCategory::networking, "Networking"},
-    Row{ServiceCategory::compute, "Compute"},
-    Row{ServiceCategory::storageAndDatabase, "Storage & Database"},
-    Row{ServiceCategory::loadBalancing, "Load Balancing"},
-    Row{ServiceCategory::analytics, "Analytics"},
-    Row{ServiceCategory::integration, "Integration"},
-    Row{ServiceCategory::containers, "Containers"},
-    Row{ServiceCategory::contentDelivery, "Content Delivery"},
-    Row{ServiceCategory::caching, "Caching"},
-    Row{ServiceCategory::security, "Security"},
-    Row{ServiceCategory::management, "Management"},
+constexpr std::array kRows {
+    Row {ServiceCategory::networking, "Networking"},
+    Row {ServiceCategory::compute, "Compute"},
+    Row {ServiceCategory::storageAndDatabase, "Storage & Database"},
+    Row {ServiceCategory::loadBalancing, "Load Balancing"},
+    Row {ServiceCategory::analytics, "Analytics"},
+    Row {ServiceCategory::integration, "Integration"},
+    Row {ServiceCategory::containers, "Containers"},
+    Row {ServiceCategory::contentDelivery, "Content Delivery"},
+    Row {ServiceCategory::caching, "Caching"},
+    Row {ServiceCategory::security, "Security"},
+    Row {ServiceCategory::management, "Management"},
 };
 static_assert(EnumTable::rowsInDeclarationOrder(kRows));
 
@@ -33,14 +34,12 @@ std::string_view rawValue(ServiceCategory category)
     return kRows[static_cast<std::size_t>(category)].rawValue;
 }
 
-template<>
-std::optional<ServiceCategory> fromRawValue<ServiceCategory>(std::string_view text)
+template<> std::optional<ServiceCategory> fromRawValue<ServiceCategory>(std::string_view text)
 {
     return EnumTable::find(kRows, text);
 }
 
-template<>
-std::span<const ServiceCategory> allCases<ServiceCategory>()
+template<> std::span<const ServiceCategory> allCases<ServiceCategory>()
 {
     return kCases;
 }

@@ -22,7 +22,5 @@ enum class ServiceCategory {
 // The label; also the category's identity.
 std::string_view rawValue(ServiceCategory category);
 
-template<>
-std::optional<ServiceCategory> fromRawValue<ServiceCategory>(std::string_view text);
-template<>
-std::span<const ServiceCategory> allCases<ServiceCategory>();
+template<> std::optional<ServiceCategory> fromRawValue<ServiceCategory>(std::string_view text);
+template<> std::span<const ServiceCategory> allCases<ServiceCategory>();

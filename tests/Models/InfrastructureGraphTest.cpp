@@ -10,12 +10,11 @@
 namespace {
 
 AWSResource make(std::string id, AWSServiceType type, std::string name = {},
-                 std::optional<std::string> parent = std::nullopt,
-                 std::vector<std::string> associated = {},
-                 std::map<std::string, std::string> properties = {})
+    std::optional<std::string> parent = std::nullopt, std::vector<std::string> associated = {},
+    std::map<std::string, std::string> properties = {})
 {
-    return AWSResource{std::move(id), type, name.empty() ? std::string("n") : std::move(name),
-                       std::move(properties), std::move(parent), std::move(associated)};
+    return AWSResource {std::move(id), type, name.empty() ? std::string("n") : std::move(name),
+        std::move(properties), std::move(parent), std::move(associated)};
 }
 
 std::vector<std::string> namesOf(const std::vector<AWSResource> &resources)
@@ -56,9 +55,9 @@ TEST(InfrastructureGraph, ContainmentNeedsTheParentInTheGraph)
     graph.buildContainmentEdges();
 
     ASSERT_EQ(graph.edges.size(), 1u);
-    EXPECT_EQ(graph.edges[0], (GraphEdge{"vpc-1", "subnet-a", EdgeRelationship::contains}));
+    EXPECT_EQ(graph.edges[0], (GraphEdge {"vpc-1", "subnet-a", EdgeRelationship::contains}));
     // The orphan is still the missing VPC's subnet, and not a global resource.
-    EXPECT_EQ(idsOf(graph.subnets("vpc-missing")), std::vector<std::string>{"subnet-orphan"});
+    EXPECT_EQ(idsOf(graph.subnets("vpc-missing")), std::vector<std::string> {"subnet-orphan"});
     EXPECT_TRUE(graph.globalResources().empty());
 }
 
@@ -71,7 +70,7 @@ TEST(InfrastructureGraph, AssociationsSkipAbsentAndRepeatedIds)
     graph.buildAssociationEdges();
 
     ASSERT_EQ(graph.edges.size(), 1u);
-    EXPECT_EQ(graph.edges[0], (GraphEdge{"i-1", "sg-1", EdgeRelationship::associates}));
+    EXPECT_EQ(graph.edges[0], (GraphEdge {"i-1", "sg-1", EdgeRelationship::associates}));
     EXPECT_EQ(graph.resources.find("i-1")->associatedIDs.size(), 3u);
 }
 
@@ -91,9 +90,8 @@ TEST(InfrastructureGraph, BuildersAreIdempotentAndKeepEarlierEdges)
     graph.buildAssociationEdges();
     EXPECT_EQ(graph.edges, before);
 
-    const auto toGateway = std::count_if(graph.edges.begin(), graph.edges.end(), [](auto &e) {
-        return e.sourceID == "rtb-1" && e.targetID == "igw-1";
-    });
+    const auto toGateway = std::count_if(graph.edges.begin(), graph.edges.end(),
+        [](auto &e) { return e.sourceID == "rtb-1" && e.targetID == "igw-1"; });
     EXPECT_EQ(toGateway, 2);
 }
 
@@ -107,7 +105,7 @@ TEST(InfrastructureGraph, EdgesFollowInsertionOrder)
     std::vector<std::string> targets;
     for (const auto &edge : graph.edges)
         targets.push_back(edge.targetID);
-    EXPECT_EQ(targets, (std::vector<std::string>{"subnet-c", "subnet-a", "subnet-b"}));
+    EXPECT_EQ(targets, (std::vector<std::string> {"subnet-c", "subnet-a", "subnet-b"}));
 }
 
 TEST(InfrastructureGraph, ReplacingARecordKeepsItsPlace)
@@ -123,15 +121,15 @@ TEST(InfrastructureGraph, ReplacingARecordKeepsItsPlace)
 TEST(InfrastructureGraph, ByNameOrderIsPlainScalarOrder)
 {
     InfrastructureGraph graph;
-    const std::vector<std::string> names = {"web", "Web", "app9", "app10", "Zed", "apple",
-                                            "\xc3\x89t\xc3\xa9", "E\xcc\x81t\xc3\xa9z"};
+    const std::vector<std::string> names = {
+        "web", "Web", "app9", "app10", "Zed", "apple", "\xc3\x89t\xc3\xa9", "E\xcc\x81t\xc3\xa9z"};
     int n = 0;
     for (const auto &name : names)
         graph.resources.insert(make("vpc-" + std::to_string(n++), AWSServiceType::vpc, name));
     // Capitals first, "10" before "9", and a decomposed É sorts as its composed form.
     EXPECT_EQ(namesOf(graph.vpcs()),
-              (std::vector<std::string>{"Web", "Zed", "app10", "app9", "apple", "web",
-                                        "\xc3\x89t\xc3\xa9", "E\xcc\x81t\xc3\xa9z"}));
+        (std::vector<std::string> {"Web", "Zed", "app10", "app9", "apple", "web",
+            "\xc3\x89t\xc3\xa9", "E\xcc\x81t\xc3\xa9z"}));
 }
 
 TEST(InfrastructureGraph, QueriesTestKindAndParentOnly)
@@ -150,21 +148,20 @@ TEST(InfrastructureGraph, QueriesTestKindAndParentOnly)
     graph.resources.insert(make("s3-b", AWSServiceType::s3, "bucket"));
     graph.resources.insert(make("fn", AWSServiceType::lambda, "Alpha"));
 
-    EXPECT_EQ(idsOf(graph.instances("subnet-1")), (std::vector<std::string>{"i-1", "i-2"}));
-    EXPECT_EQ(idsOf(graph.internetGateways("vpc-1")), std::vector<std::string>{"igw-1"});
-    EXPECT_EQ(idsOf(graph.natGateways("vpc-1")), std::vector<std::string>{"nat-1"});
-    EXPECT_EQ(idsOf(graph.securityGroups("vpc-1")), std::vector<std::string>{"sg-1"});
-    EXPECT_EQ(idsOf(graph.routeTables("vpc-1")), std::vector<std::string>{"rtb-1"});
+    EXPECT_EQ(idsOf(graph.instances("subnet-1")), (std::vector<std::string> {"i-1", "i-2"}));
+    EXPECT_EQ(idsOf(graph.internetGateways("vpc-1")), std::vector<std::string> {"igw-1"});
+    EXPECT_EQ(idsOf(graph.natGateways("vpc-1")), std::vector<std::string> {"nat-1"});
+    EXPECT_EQ(idsOf(graph.securityGroups("vpc-1")), std::vector<std::string> {"sg-1"});
+    EXPECT_EQ(idsOf(graph.routeTables("vpc-1")), std::vector<std::string> {"rtb-1"});
     // Map order, not name order.
-    EXPECT_EQ(idsOf(graph.loadBalancers("vpc-1")), (std::vector<std::string>{"lb-2", "lb-1"}));
+    EXPECT_EQ(idsOf(graph.loadBalancers("vpc-1")), (std::vector<std::string> {"lb-2", "lb-1"}));
     EXPECT_EQ(idsOf(graph.children("vpc-1")),
-              (std::vector<std::string>{"lb-1", "subnet-1", "igw-1", "nat-1", "rtb-1", "sg-1",
-                                        "lb-2"}));
-    EXPECT_EQ(idsOf(graph.globalResources()), (std::vector<std::string>{"fn", "s3-b"}));
+        (std::vector<std::string> {"lb-1", "subnet-1", "igw-1", "nat-1", "rtb-1", "sg-1", "lb-2"}));
+    EXPECT_EQ(idsOf(graph.globalResources()), (std::vector<std::string> {"fn", "s3-b"}));
 
     const auto byKind = graph.resourcesByService();
     EXPECT_EQ(byKind.size(), 10u);
-    EXPECT_EQ(idsOf(byKind.at(AWSServiceType::ec2)), (std::vector<std::string>{"i-2", "i-1"}));
+    EXPECT_EQ(idsOf(byKind.at(AWSServiceType::ec2)), (std::vector<std::string> {"i-2", "i-1"}));
     EXPECT_FALSE(byKind.contains(AWSServiceType::rds));
 }
 
@@ -175,7 +172,7 @@ TEST(InfrastructureGraph, RecordEqualityFollowsAllSixFields)
     EXPECT_NE(a, reordered);
     reordered.associatedIDs = {"1", "2"};
     EXPECT_EQ(a, reordered);
-    EXPECT_EQ(std::hash<AWSResource>{}(a), std::hash<AWSResource>{}(reordered));
+    EXPECT_EQ(std::hash<AWSResource> {}(a), std::hash<AWSResource> {}(reordered));
     auto noParent = a;
     noParent.parentID.reset();
     EXPECT_NE(a, noParent);
@@ -184,10 +181,10 @@ TEST(InfrastructureGraph, RecordEqualityFollowsAllSixFields)
 TEST(InfrastructureGraphJSON, RoundTripKeepsRecordsKeysAndEdgeOrder)
 {
     InfrastructureGraph graph;
-    graph.resources.insert(make("vpc-1", AWSServiceType::vpc, "main", std::nullopt, {},
-                                {{"cidrBlock", "10.0.0.0/16"}}));
-    graph.resources.insert(make("arn:aws:elasticloadbalancing:us-east-1:1:lb/x", AWSServiceType::elb,
-                                "S\xc3\xa3o \"lb\"", "vpc-1", {"sg-1", "sg-1"}));
+    graph.resources.insert(make(
+        "vpc-1", AWSServiceType::vpc, "main", std::nullopt, {}, {{"cidrBlock", "10.0.0.0/16"}}));
+    graph.resources.insert(make("arn:aws:elasticloadbalancing:us-east-1:1:lb/x",
+        AWSServiceType::elb, "S\xc3\xa3o \"lb\"", "vpc-1", {"sg-1", "sg-1"}));
     graph.resources.insert(make("s3-b", AWSServiceType::s3, "b"));
     graph.buildContainmentEdges();
     graph.edges.push_back({"a", "b", EdgeRelationship::secures});
@@ -199,8 +196,9 @@ TEST(InfrastructureGraphJSON, RoundTripKeepsRecordsKeysAndEdgeOrder)
     std::vector<std::string> keys;
     for (const auto &[key, resource] : read->resources)
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"vpc-1", "arn:aws:elasticloadbalancing:us-east-1:1:lb/x",
-                                              "s3-b"}));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> {
+            "vpc-1", "arn:aws:elasticloadbalancing:us-east-1:1:lb/x", "s3-b"}));
 }
 
 TEST(InfrastructureGraphJSON, WritesTheStoredForm)
@@ -221,7 +219,8 @@ TEST(InfrastructureGraphJSON, WritesTheStoredForm)
     })"));
 }
 
-struct ReadCase {
+struct ReadCase
+{
     const char *name;
     const char *json;
     bool reads;
@@ -232,45 +231,45 @@ void PrintTo(const ReadCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class InfrastructureGraphRead : public testing::TestWithParam<ReadCase> {};
+class InfrastructureGraphRead : public testing::TestWithParam<ReadCase>
+{ };
 
 TEST_P(InfrastructureGraphRead, AcceptsOrRejectsTheWholeDocument)
 {
     EXPECT_EQ(InfrastructureGraph::fromJSON(GetParam().json).has_value(), GetParam().reads);
 }
 
-#define RES(extra) R"({"resources":{"k":{"id":"x","serviceType":"VPC","name":"n",)" extra "}},\"edges\":[]}"
+#define RES(extra)                                                                                 \
+    R"({"resources":{"k":{"id":"x","serviceType":"VPC","name":"n",)" extra "}},\"edges\":[]}"
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InfrastructureGraphRead,
-    testing::Values(
-        ReadCase{"minimal", R"({"resources":{},"edges":[]})", true},
-        ReadCase{"unknownMembersIgnored", R"({"resources":{},"edges":[],"x":1})", true},
-        ReadCase{"noParent", RES(R"("properties":{},"associatedIDs":[])"), true},
-        ReadCase{"nullParent", RES(R"("properties":{},"associatedIDs":[],"parentID":null)"), true},
-        ReadCase{"noAssociatedIDs", RES(R"("properties":{})"), false},
-        ReadCase{"nullProperties", RES(R"("properties":null,"associatedIDs":[])"), false},
-        ReadCase{"numberProperty", RES(R"("properties":{"a":1},"associatedIDs":[])"), false},
-        ReadCase{"numberInAssociated", RES(R"("properties":{},"associatedIDs":[1])"), false},
-        ReadCase{"numberParent", RES(R"("properties":{},"associatedIDs":[],"parentID":3)"), false},
-        ReadCase{"wrongKindCase",
-                 R"({"resources":{"k":{"id":"x","serviceType":"Vpc","name":"n","properties":{},"associatedIDs":[]}},"edges":[]})",
-                 false},
-        ReadCase{"noName",
-                 R"({"resources":{"k":{"id":"x","serviceType":"VPC","properties":{},"associatedIDs":[]}},"edges":[]})",
-                 false},
-        ReadCase{"resourceNotObject", R"({"resources":{"k":[]},"edges":[]})", false},
-        ReadCase{"missingEdges", R"({"resources":{}})", false},
-        ReadCase{"nullResources", R"({"resources":null,"edges":[]})", false},
-        ReadCase{"securesEdge",
-                 R"({"resources":{},"edges":[{"sourceID":"a","targetID":"b","relationship":"secures"}]})",
-                 true},
-        ReadCase{"unknownRelationship",
-                 R"({"resources":{},"edges":[{"sourceID":"a","targetID":"b","relationship":"Routes"}]})",
-                 false},
-        ReadCase{"edgeWithoutTarget",
-                 R"({"resources":{},"edges":[{"sourceID":"a","relationship":"routes"}]})", false},
-        ReadCase{"notJSON", R"({"resources":)", false}, ReadCase{"array", R"([])", false}),
+INSTANTIATE_TEST_SUITE_P(Cases, InfrastructureGraphRead,
+    testing::Values(ReadCase {"minimal", R"({"resources":{},"edges":[]})", true},
+        ReadCase {"unknownMembersIgnored", R"({"resources":{},"edges":[],"x":1})", true},
+        ReadCase {"noParent", RES(R"("properties":{},"associatedIDs":[])"), true},
+        ReadCase {"nullParent", RES(R"("properties":{},"associatedIDs":[],"parentID":null)"), true},
+        ReadCase {"noAssociatedIDs", RES(R"("properties":{})"), false},
+        ReadCase {"nullProperties", RES(R"("properties":null,"associatedIDs":[])"), false},
+        ReadCase {"numberProperty", RES(R"("properties":{"a":1},"associatedIDs":[])"), false},
+        ReadCase {"numberInAssociated", RES(R"("properties":{},"associatedIDs":[1])"), false},
+        ReadCase {"numberParent", RES(R"("properties":{},"associatedIDs":[],"parentID":3)"), false},
+        ReadCase {"wrongKindCase",
+            R"({"resources":{"k":{"id":"x","serviceType":"Vpc","name":"n","properties":{},"associatedIDs":[]}},"edges":[]})",
+            false},
+        ReadCase {"noName",
+            R"({"resources":{"k":{"id":"x","serviceType":"VPC","properties":{},"associatedIDs":[]}},"edges":[]})",
+            false},
+        ReadCase {"resourceNotObject", R"({"resources":{"k":[]},"edges":[]})", false},
+        ReadCase {"missingEdges", R"({"resources":{}})", false},
+        ReadCase {"nullResources", R"({"resources":null,"edges":[]})", false},
+        ReadCase {"securesEdge",
+            R"({"resources":{},"edges":[{"sourceID":"a","targetID":"b","relationship":"secures"}]})",
+            true},
+        ReadCase {"unknownRelationship",
+            R"({"resources":{},"edges":[{"sourceID":"a","targetID":"b","relationship":"Routes"}]})",
+            false},
+        ReadCase {"edgeWithoutTarget",
+            R"({"resources":{},"edges":[{"sourceID":"a","relationship":"routes"}]})", false},
+        ReadCase {"notJSON", R"({"resources":)", false}, ReadCase {"array", R"([])", false}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(InfrastructureGraphJSON, RecordIsStoredUnderTheMemberName)

@@ -8,15 +8,15 @@ namespace {
 
 LayoutNode node(const std::string &id, QRectF rect, std::vector<LayoutNode> children = {})
 {
-    return LayoutNode{id, AWSResource{id, AWSServiceType::vpc, id, {}, {}, {}}, rect,
-                      std::move(children)};
+    return LayoutNode {
+        id, AWSResource {id, AWSServiceType::vpc, id, {}, {}, {}}, rect, std::move(children)};
 }
 
 LayoutNode sampleVpc()
 {
     return node("vpc", {0, 0, 400, 300},
-                {node("subnet-a", {10, 40, 180, 120}, {node("i-a", {20, 80, 60, 40})}),
-                 node("subnet-b", {210, 40, 180, 120}, {node("i-b", {220, 80, 60, 40})})});
+        {node("subnet-a", {10, 40, 180, 120}, {node("i-a", {20, 80, 60, 40})}),
+            node("subnet-b", {210, 40, 180, 120}, {node("i-b", {220, 80, 60, 40})})});
 }
 
 TEST(LayoutRecords, FlattenIsDepthFirstParentsFirst)
@@ -24,7 +24,7 @@ TEST(LayoutRecords, FlattenIsDepthFirstParentsFirst)
     std::vector<std::string> ids;
     for (const auto &n : sampleVpc().flattened())
         ids.push_back(n.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"vpc", "subnet-a", "i-a", "subnet-b", "i-b"}));
+    EXPECT_EQ(ids, (std::vector<std::string> {"vpc", "subnet-a", "i-a", "subnet-b", "i-b"}));
     EXPECT_EQ(sampleVpc().flattened()[1].children.size(), 1u);
     EXPECT_EQ(node("x", {}).flattened().size(), 1u);
 }
@@ -49,8 +49,8 @@ TEST(LayoutRecords, OffsetMovesTheWholeSubtree)
 
 TEST(LayoutRecords, GroupIdentityUsesTheLabel)
 {
-    EXPECT_EQ((LayoutGroup{AWSServiceType::secretsManager, 1, {}}).id(), "group-Secret");
-    EXPECT_EQ((LayoutGroup{AWSServiceType::elb, 2, {}}).id(), "group-Load Balancer");
+    EXPECT_EQ((LayoutGroup {AWSServiceType::secretsManager, 1, {}}).id(), "group-Secret");
+    EXPECT_EQ((LayoutGroup {AWSServiceType::elb, 2, {}}).id(), "group-Load Balancer");
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 
 namespace {
 
-struct KindRow {
+struct KindRow
+{
     AWSServiceType type;
     const char *label;
     ServiceCategory category;
@@ -219,10 +220,8 @@ TEST(ResourceVocabulary, RegionCodesMatchOnlyExactly)
     EXPECT_FALSE(isOptIn(AWSRegion::apSoutheast1));
     EXPECT_FALSE(isOptIn(AWSRegion::apSoutheast2));
     for (const auto region : {AWSRegion::apSoutheast3, AWSRegion::apSoutheast4,
-                              AWSRegion::apSoutheast5, AWSRegion::apSoutheast6,
-                              AWSRegion::apSoutheast7})
+             AWSRegion::apSoutheast5, AWSRegion::apSoutheast6, AWSRegion::apSoutheast7})
         EXPECT_TRUE(isOptIn(region));
 }
 
 } // namespace
-

@@ -1,0 +1,37 @@
+#include "Models/AIProviderType.h"
+
+#include "Models/EnumTable.h"
+
+namespace {
+
+struct Row
+{
+    AIProviderType value;
+    std::string_view rawValue;
+};
+
+constexpr std::array kRows {
+    Row {AIProviderType::openAIAPI, "OpenAI API"},
+    Row {AIProviderType::claudeAPI, "Claude API"},
+    Row {AIProviderType::deepSeekAPI, "DeepSeek API"},
+};
+static_assert(EnumTable::rowsInDeclarationOrder(kRows));
+
+constexpr auto kCases = EnumTable::casesOf(kRows);
+
+} // namespace
+
+std::string_view rawValue(AIProviderType provider)
+{
+    return kRows[static_cast<std::size_t>(provider)].rawValue;
+}
+
+template<> std::optional<AIProviderType> fromRawValue<AIProviderType>(std::string_view text)
+{
+    return EnumTable::find(kRows, text);
+}
+
+template<> std::span<const AIProviderType> allCases<AIProviderType>()
+{
+    return kCases;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Models/AIAssessment.h"
+#include "Models/InfrastructureGraph.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class ProjectStore;
+
+// The one persisted record: a workspace over one AWS account and region. Once inserted into a
+// ProjectStore every attribute write goes straight to disk, and the store hands out this one
+// object for its row, so every window that shows the project sees the same values and the
+// same change signals. Main thread only.
+class Project : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Date = std::chrono::system_clock::time_point;
+
+    // A record not yet in any store: created now, no graph, no assessment, no dates besides.
+    static std::shared_ptr<Project> create(
+        std::string name, std::string awsRegion, std::string credentialKeychainID);
+
+    const std::string &name() const { return m_name; }
+    const std::string &awsRegion() const { return m_awsRegion; }
+    Date createdAt() const { return m_createdAt; }
+    std::optional<Date> lastScannedAt() const { return m_lastScannedAt; }
+    const std::string &credentialKeychainID() const { return m_credentialKeychainID; }
+    // The stored graph JSON (compact, no key conversion).
+    const std::optional<std::string> &infrastructureJSON() const;
+    // The stored assessment JSON (snake_case keys).
+    const std::optional<std::string> &assessmentJSON() const;
+    std::optional<Date> lastAssessedAt() const { return m_lastAssessedAt; }
+
+    void setName(const std::string &name);
+    void setAwsRegion(const std::string &awsRegion);
+    void setCreatedAt(Date createdAt);
+    void setLastScannedAt(std::optional<Date> date);
+    void setCredentialKeychainID(const std::string &id);
+    void setInfrastructureJSON(const std::optional<std::string> &bytes);
+    void setAssessmentJSON(const std::optional<std::string> &bytes);
+    void setLastAssessedAt(std::optional<Date> date);
+
+    // A fresh decode on every call; none when nothing is stored or the bytes do not decode.
+    std::optional<InfrastructureGraph> loadGraph() const;
+    // Stores the graph and stamps lastScannedAt. When the graph cannot be encoded the stored
+    // graph and its date stay as they were, so the last good scan is never lost.
+    void saveGraph(const InfrastructureGraph &graph);
+    std::optional<AIAssessment> loadAssessment() const;
+    // Stores the assessment and stamps lastAssessedAt; on an encoding failure both stay.
+    void saveAssessment(const AIAssessment &assessment);
+
+    // The store's row id; absent while the project is in no store.
+    std::optional<std::int64_t> persistentID() const { return m_id; }
+
+Q_SIGNALS:
+    void nameChanged();
+    void awsRegionChanged();
+    void createdAtChanged();
+    void lastScannedAtChanged();
+    void credentialKeychainIDChanged();
+    void infrastructureJSONChanged();
+    void assessmentJSONChanged();
+    void lastAssessedAtChanged();
+    // After any of the above, once per operation.
+    void changed();
+
+private:
+    friend class ProjectStore;
+
+    Project() = default;
+
+    // How the store fills a record from a row; the blobs are read on first use.
+    struct Row
+    {
+        std::int64_t id = 0;
+        std::string name;
+        std::string awsRegion;
+        Date createdAt;
+        std::optional<Date> lastScannedAt;
+        std::string credentialKeychainID;
+        std::optional<Date> lastAssessedAt;
+    };
+    void attach(ProjectStore *store, std::int64_t id);
+    void detach();
+    void assignRow(const Row &row, ProjectStore *store);
+
+    bool attached() const { return m_id.has_value() && !m_store.isNull(); }
+
+    std::string m_name;
+    std::string m_awsRegion;
+    Date m_createdAt;
+    std::optional<Date> m_lastScannedAt;
+    std::string m_credentialKeychainID;
+    mutable std::optional<std::string> m_infrastructureJSON;
+    mutable std::optional<std::string> m_assessmentJSON;
+    // False while a stored blob has not been read yet.
+    mutable bool m_infrastructureLoaded = true;
+    mutable bool m_assessmentLoaded = true;
+    std::optional<Date> m_lastAssessedAt;
+
+    QPointer<ProjectStore> m_store;
+    std::optional<std::int64_t> m_id;
+};

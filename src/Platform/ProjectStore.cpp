@@ -1,0 +1,353 @@
+#include "Platform/ProjectStore.h"
+
+#include "Platform/ProjectStoreError.h"
+#include "Platform/SQLiteDatabase.h"
+
+#include <QStandardPaths>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "NMBR": tells our files from every other SQLite file.
+constexpr std::int64_t kApplicationID = 0x4E4D4252;
+constexpr std::int64_t kSchemaVersion = 1;
+
+constexpr std::string_view kCreateSchema = R"sql(
+    CREATE TABLE Project (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        name TEXT NOT NULL,
+        awsRegion TEXT NOT NULL,
+        createdAt INTEGER NOT NULL,
+        lastScannedAt INTEGER,
+        credentialKeychainID TEXT NOT NULL,
+        infrastructureJSON BLOB,
+        assessmentJSON BLOB,
+        lastAssessedAt INTEGER
+    ) STRICT;
+)sql";
+
+struct ColumnInfo
+{
+    std::string_view name;
+    bool isBlob;
+};
+
+// In the order of ProjectStore::Column.
+constexpr std::array kColumns {
+    ColumnInfo {"name", false},
+    ColumnInfo {"awsRegion", false},
+    ColumnInfo {"createdAt", false},
+    ColumnInfo {"lastScannedAt", false},
+    ColumnInfo {"credentialKeychainID", false},
+    ColumnInfo {"infrastructureJSON", true},
+    ColumnInfo {"assessmentJSON", true},
+    ColumnInfo {"lastAssessedAt", false},
+};
+
+// Dates are stored as nanoseconds since 1970, the clock's own resolution, so a date reads
+// back equal to the one written.
+std::int64_t toStored(Project::Date date)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count();
+}
+
+Project::Date fromStored(std::int64_t nanoseconds)
+{
+    return Project::Date(
+        std::chrono::duration_cast<Project::Date::duration>(std::chrono::nanoseconds(nanoseconds)));
+}
+
+std::optional<Project::Date> optionalDate(const SQLiteDatabase::Statement &row, int column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return fromStored(row.integer(column));
+}
+
+std::string inQuotes(const std::string &path)
+{
+    return "\u201c" + path + "\u201d";
+}
+
+[[noreturn]] void fail(const std::string &message)
+{
+    throw ProjectStoreError(message);
+}
+
+void bind(SQLiteDatabase::Statement &statement, int index, const std::optional<std::string> &blob)
+{
+    if (blob)
+        statement.bindBlob(index, *blob);
+    else
+        statement.bindNull(index);
+}
+
+void bind(SQLiteDatabase::Statement &statement, int index, std::optional<Project::Date> date)
+{
+    if (date)
+        statement.bindInteger(index, toStored(*date));
+    else
+        statement.bindNull(index);
+}
+
+// Ends a failed transaction; a rollback that fails too changes nothing more on disk.
+void rollBack(SQLiteDatabase &db) noexcept
+{
+    try {
+        db.execute("ROLLBACK");
+    } catch (const SQLiteDatabase::Failure &) { }
+}
+
+} // namespace
+
+ProjectStore::ProjectStore(const std::string &path, QObject *parent)
+    : QObject(parent)
+    , m_path(path)
+{
+    open();
+}
+
+ProjectStore::~ProjectStore()
+{
+    for (const auto &[id, project] : m_projects)
+        project->detach();
+}
+
+std::string ProjectStore::defaultPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return (fs::path(folder.toStdString()) / "projects.sqlite").string();
+}
+
+void ProjectStore::open()
+{
+    const fs::path file(m_path);
+    const fs::path folder = file.parent_path();
+    std::error_code error;
+    if (!folder.empty() && !fs::exists(folder, error)) {
+        // Only the user may list or read the projects and their graphs.
+        if (!fs::create_directories(folder, error)
+            || (fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error),
+                error)) {
+            fail("The folder for the project store, " + inQuotes(folder.string())
+                + ", could not be created: " + error.message() + ".");
+        }
+    }
+
+    const bool isNew = !fs::exists(file, error);
+    if (!isNew && !fs::is_regular_file(file, error))
+        fail("The project store " + inQuotes(m_path) + " could not be opened: it is not a file.");
+
+    try {
+        m_db = std::make_unique<SQLiteDatabase>(m_path,
+            isNew ? SQLiteDatabase::OpenMode::createIfMissing : SQLiteDatabase::OpenMode::existing);
+        if (isNew)
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                fs::perm_options::replace, error);
+        if (m_db->isReadOnly())
+            fail("The project store " + inQuotes(m_path)
+                + " could not be opened: it cannot be written.");
+        m_db->execute("PRAGMA busy_timeout = 5000");
+
+        const std::int64_t applicationID = m_db->queryInteger("PRAGMA application_id").value_or(0);
+        const std::int64_t pageCount = m_db->queryInteger("PRAGMA page_count").value_or(0);
+        if (applicationID == 0 && pageCount == 0) {
+            initialise();
+        } else if (applicationID != kApplicationID) {
+            fail("The file " + inQuotes(m_path)
+                + " is not a Nimbrel project store. It was left as it is.");
+        }
+
+        const std::int64_t version = m_db->queryInteger("PRAGMA user_version").value_or(0);
+        if (version > kSchemaVersion)
+            fail("The project store " + inQuotes(m_path)
+                + " was written by a newer version of Nimbrel. It was left as it is.");
+        if (version < 1 || m_db->queryText("PRAGMA quick_check").value_or("") != "ok")
+            fail("The project store " + inQuotes(m_path) + " is damaged. It was left as it is.");
+
+        m_db->queryText("PRAGMA journal_mode = WAL");
+        // Each commit reaches the disk before it returns.
+        m_db->execute("PRAGMA synchronous = FULL");
+        loadRows();
+    } catch (const SQLiteDatabase::Failure &failure) {
+        m_db.reset();
+        switch (failure.primaryCode()) {
+        case SQLITE_NOTADB:
+            fail("The file " + inQuotes(m_path)
+                + " is not a Nimbrel project store, or it is damaged. It was left as it is.");
+        case SQLITE_CORRUPT:
+            fail("The project store " + inQuotes(m_path) + " is damaged. It was left as it is.");
+        default:
+            fail("The project store " + inQuotes(m_path) + " could not be opened: " + failure.what()
+                + ".");
+        }
+    } catch (const ProjectStoreError &) {
+        m_db.reset();
+        throw;
+    }
+}
+
+void ProjectStore::initialise()
+{
+    m_db->execute("BEGIN IMMEDIATE");
+    try {
+        m_db->execute("PRAGMA application_id = " + std::to_string(kApplicationID));
+        m_db->execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        m_db->execute(kCreateSchema);
+        m_db->execute("COMMIT");
+    } catch (...) {
+        rollBack(*m_db);
+        throw;
+    }
+}
+
+void ProjectStore::loadRows()
+{
+    auto rows = m_db->prepare("SELECT id, name, awsRegion, createdAt, lastScannedAt, "
+                              "credentialKeychainID, lastAssessedAt FROM Project");
+    while (rows.step()) {
+        Project::Row row;
+        row.id = rows.integer(0);
+        row.name = rows.text(1);
+        row.awsRegion = rows.text(2);
+        row.createdAt = fromStored(rows.integer(3));
+        row.lastScannedAt = optionalDate(rows, 4);
+        row.credentialKeychainID = rows.text(5);
+        row.lastAssessedAt = optionalDate(rows, 6);
+
+        auto project = std::shared_ptr<Project>(new Project());
+        project->assignRow(row, this);
+        m_projects.emplace(row.id, std::move(project));
+    }
+}
+
+std::vector<std::shared_ptr<Project>> ProjectStore::projects() const
+{
+    std::vector<std::shared_ptr<Project>> list;
+    list.reserve(m_projects.size());
+    for (const auto &[id, project] : m_projects)
+        list.push_back(project);
+    // Equal dates fall back to the row id, so the later insert still comes first.
+    std::sort(list.begin(), list.end(), [](const auto &lhs, const auto &rhs) {
+        if (lhs->createdAt() != rhs->createdAt())
+            return lhs->createdAt() > rhs->createdAt();
+        return *lhs->persistentID() > *rhs->persistentID();
+    });
+    return list;
+}
+
+void ProjectStore::insert(const std::shared_ptr<Project> &project)
+{
+    if (!project || project->persistentID())
+        return;
+    try {
+        auto statement = m_db->prepare(
+            "INSERT INTO Project (name, awsRegion, createdAt, lastScannedAt, "
+            "credentialKeychainID, infrastructureJSON, assessmentJSON, lastAssessedAt) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        statement.bindText(1, project->name())
+            .bindText(2, project->awsRegion())
+            .bindInteger(3, toStored(project->createdAt()))
+            .bindText(5, project->credentialKeychainID());
+        bind(statement, 4, project->lastScannedAt());
+        bind(statement, 6, project->infrastructureJSON());
+        bind(statement, 7, project->assessmentJSON());
+        bind(statement, 8, project->lastAssessedAt());
+        statement.run();
+    } catch (const SQLiteDatabase::Failure &failure) {
+        fail(std::string("The project could not be saved: ") + failure.what() + ".");
+    }
+    const std::int64_t id = m_db->lastInsertRowID();
+    project->attach(this, id);
+    m_projects.emplace(id, project);
+    Q_EMIT projectsChanged();
+}
+
+void ProjectStore::remove(const std::shared_ptr<Project> &project)
+{
+    if (!project || !project->persistentID())
+        return;
+    const std::int64_t id = *project->persistentID();
+    const auto found = m_projects.find(id);
+    if (found == m_projects.end() || found->second != project)
+        return;
+    // The object stays usable for whoever still holds it, blobs included.
+    project->infrastructureJSON();
+    project->assessmentJSON();
+    try {
+        m_db->prepare("DELETE FROM Project WHERE id = ?1").bindInteger(1, id).run();
+    } catch (const SQLiteDatabase::Failure &failure) {
+        fail(std::string("The project could not be deleted: ") + failure.what() + ".");
+    }
+    m_projects.erase(found);
+    project->detach();
+    Q_EMIT projectsChanged();
+}
+
+void ProjectStore::write(std::int64_t id, std::initializer_list<Write> writes)
+{
+    try {
+        m_db->execute("BEGIN IMMEDIATE");
+        try {
+            for (const Write &change : writes) {
+                const ColumnInfo &info = kColumns[static_cast<std::size_t>(change.column)];
+                // The column name comes from the fixed table above, never from outside.
+                auto statement = m_db->prepare(
+                    "UPDATE Project SET " + std::string(info.name) + " = ?1 WHERE id = ?2");
+                if (const auto *date = std::get_if<Project::Date>(&change.value))
+                    statement.bindInteger(1, toStored(*date));
+                else if (const auto *bytes = std::get_if<std::string>(&change.value))
+                    info.isBlob ? statement.bindBlob(1, *bytes) : statement.bindText(1, *bytes);
+                else
+                    statement.bindNull(1);
+                statement.bindInteger(2, id).run();
+            }
+            m_db->execute("COMMIT");
+        } catch (...) {
+            rollBack(*m_db);
+            throw;
+        }
+    } catch (const SQLiteDatabase::Failure &failure) {
+        std::cout << "[ProjectStore] could not save a change to a project: " << failure.what()
+                  << std::endl;
+    }
+}
+
+ProjectStore::Value ProjectStore::valueOf(const std::optional<Project::Date> &date)
+{
+    if (date)
+        return *date;
+    return std::monostate {};
+}
+
+ProjectStore::Value ProjectStore::valueOf(const std::optional<std::string> &bytes)
+{
+    if (bytes)
+        return *bytes;
+    return std::monostate {};
+}
+
+std::optional<std::string> ProjectStore::readBlob(std::int64_t id, Column column)
+{
+    const ColumnInfo &info = kColumns[static_cast<std::size_t>(column)];
+    try {
+        auto statement
+            = m_db->prepare("SELECT " + std::string(info.name) + " FROM Project WHERE id = ?1");
+        statement.bindInteger(1, id);
+        if (!statement.step() || statement.isNull(0))
+            return std::nullopt;
+        return statement.blob(0);
+    } catch (const SQLiteDatabase::Failure &failure) {
+        std::cout << "[ProjectStore] could not read a project: " << failure.what() << std::endl;
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,257 @@
+#include "Platform/ProjectStore.h"
+#include "Platform/ProjectStoreError.h"
+#include "Platform/SQLiteDatabase.h"
+
+#include "support/SampleRecords.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nimbrel::test::sampleAssessment;
+using nimbrel::test::sampleGraph;
+
+class ProjectStoreTest : public testing::Test
+{
+protected:
+    std::string path() const { return m_dir.path().toStdString() + "/projects.sqlite"; }
+    std::string folder() const { return m_dir.path().toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The file's bytes; empty for anything that is not a readable file.
+std::string contents(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Snapshot
+{
+    std::string name, region, credentialID;
+    Project::Date createdAt;
+    std::optional<Project::Date> lastScannedAt, lastAssessedAt;
+    std::optional<std::string> graph, assessment;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshot(const Project &p)
+{
+    return {p.name(), p.awsRegion(), p.credentialKeychainID(), p.createdAt(), p.lastScannedAt(),
+        p.lastAssessedAt(), p.infrastructureJSON(), p.assessmentJSON()};
+}
+
+TEST_F(ProjectStoreTest, EverythingSurvivesCloseAndReopen)
+{
+    std::vector<Snapshot> saved;
+    {
+        ProjectStore store(path());
+        EXPECT_TRUE(store.projects().empty());
+        const auto older = Project::create("Old", "us-east-1", "id-1");
+        store.insert(older);
+        // Text that would break a statement built by pasting stays plain data.
+        const auto newer
+            = Project::create("It's \"new\"'); DROP TABLE Project;--", "eu-west-1", "id-2");
+        newer->setCreatedAt(older->createdAt() + std::chrono::seconds(1));
+        store.insert(newer);
+        newer->saveGraph(sampleGraph());
+        newer->saveAssessment(sampleAssessment());
+        saved = {snapshot(*newer), snapshot(*older)};
+    }
+
+    ProjectStore reopened(path());
+    const auto projects = reopened.projects();
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_EQ(snapshot(*projects[0]), saved[0]) << "newest first, every attribute, exact dates";
+    EXPECT_EQ(snapshot(*projects[1]), saved[1]);
+    EXPECT_EQ(projects[0]->loadGraph(), sampleGraph());
+    EXPECT_EQ(projects[0]->loadAssessment(), sampleAssessment());
+    EXPECT_EQ(projects[1]->loadGraph(), std::nullopt);
+}
+
+TEST_F(ProjectStoreTest, AProcessThatEndsRightAfterASaveLosesNothing)
+{
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // No destructors, no close: only what was committed counts.
+        auto store = new ProjectStore(path());
+        const auto project = Project::create("Crashy", "ap-south-1", "id-9");
+        store->insert(project);
+        project->saveGraph(sampleGraph());
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ProjectStore store(path());
+    ASSERT_EQ(store.projects().size(), 1u);
+    EXPECT_EQ(store.projects()[0]->name(), "Crashy");
+    EXPECT_EQ(store.projects()[0]->loadGraph(), sampleGraph());
+    EXPECT_TRUE(store.projects()[0]->lastScannedAt());
+}
+
+TEST_F(ProjectStoreTest, OneSharedObjectPerRow)
+{
+    ProjectStore store(path());
+    int notifications = 0;
+    QObject::connect(&store, &ProjectStore::projectsChanged, [&] { ++notifications; });
+
+    const auto a = Project::create("Same", "us-east-1", "id");
+    const auto b = Project::create("Same", "us-east-1", "id");
+    b->setCreatedAt(a->createdAt());
+    store.insert(a);
+    store.insert(b);
+    store.insert(a);
+    EXPECT_EQ(notifications, 2) << "inserting a stored project again changes nothing";
+
+    const auto first = store.projects();
+    const auto second = store.projects();
+    EXPECT_EQ(first, second) << "the same objects every time";
+    EXPECT_EQ(first[0], b) << "equal dates: the later insert first";
+    EXPECT_NE(a, b);
+    EXPECT_NE(a->persistentID(), b->persistentID());
+
+    first[1]->saveGraph(sampleGraph());
+    EXPECT_EQ(a->loadGraph(), sampleGraph()) << "a change through one reference shows in all";
+}
+
+TEST_F(ProjectStoreTest, RemoveDeletesTheRowOnly)
+{
+    ProjectStore store(path());
+    const auto kept = Project::create("Kept", "us-east-1", "k");
+    const auto gone = Project::create("Gone", "us-east-1", "g");
+    store.insert(kept);
+    store.insert(gone);
+    gone->saveGraph(sampleGraph());
+
+    int notifications = 0;
+    QObject::connect(&store, &ProjectStore::projectsChanged, [&] { ++notifications; });
+    store.remove(gone);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(store.projects(), std::vector<std::shared_ptr<Project>> {kept});
+    EXPECT_EQ(gone->persistentID(), std::nullopt);
+    EXPECT_EQ(gone->loadGraph(), sampleGraph()) << "a held object keeps its values";
+
+    gone->setName("Changed after removal");
+    store.remove(gone);
+    EXPECT_EQ(notifications, 1);
+
+    ProjectStore reopened(path());
+    ASSERT_EQ(reopened.projects().size(), 1u);
+    EXPECT_EQ(reopened.projects()[0]->name(), "Kept");
+}
+
+TEST_F(ProjectStoreTest, FileIsASchemaVersionedWALStoreInAPrivateFolder)
+{
+    const std::string nested = folder() + "/data/Nimbrel/projects.sqlite";
+    {
+        ProjectStore store(nested);
+    }
+    EXPECT_EQ(fs::status(fs::path(nested).parent_path()).permissions() & fs::perms::all,
+        fs::perms::owner_all);
+    EXPECT_EQ(fs::status(nested).permissions() & (fs::perms::group_all | fs::perms::others_all),
+        fs::perms::none);
+
+    SQLiteDatabase db(nested, SQLiteDatabase::OpenMode::existing);
+    EXPECT_EQ(db.queryText("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(db.queryInteger("PRAGMA user_version"), 1);
+}
+
+struct BadFileCase
+{
+    const char *name;
+    // Leaves a file at the path that the store must refuse.
+    void (*make)(const std::string &path);
+    const char *expectedText;
+};
+
+class UnusableStoreFile : public ProjectStoreTest, public testing::WithParamInterface<BadFileCase>
+{ };
+
+TEST_P(UnusableStoreFile, IsReportedAndLeftUntouched)
+{
+    GetParam().make(path());
+    const std::string before = contents(path());
+    const auto entriesBefore = std::distance(fs::directory_iterator(folder()), {});
+
+    try {
+        ProjectStore store(path());
+        FAIL() << "opened";
+    } catch (const ProjectStoreError &error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().expectedText), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find(path()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(contents(path()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), {}), entriesBefore)
+        << "no journal or other file created beside it";
+}
+
+void makeStoreWithProject(const std::string &path)
+{
+    ProjectStore store(path);
+    const auto project = Project::create("P", "us-east-1", "id");
+    store.insert(project);
+    project->saveGraph(sampleGraph());
+}
+
+const std::vector<BadFileCase> kBadFileCases {
+    {"NotSQLite",
+        [](const std::string &path) { writeFile(path, std::string(8192, '\x5a') + "text"); },
+        "is not a Nimbrel project store, or it is damaged"},
+    {"SomeoneElsesDatabase",
+        [](const std::string &path) {
+            SQLiteDatabase db(path, SQLiteDatabase::OpenMode::createIfMissing);
+            db.execute("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');");
+        },
+        "is not a Nimbrel project store. It was left as it is."},
+    {"WrittenByANewerVersion",
+        [](const std::string &path) {
+            makeStoreWithProject(path);
+            SQLiteDatabase db(path, SQLiteDatabase::OpenMode::existing);
+            db.execute("PRAGMA user_version = 2; PRAGMA journal_mode = DELETE;");
+        },
+        "was written by a newer version of Nimbrel"},
+    {"DamagedPages",
+        [](const std::string &path) {
+            makeStoreWithProject(path);
+            std::string bytes = contents(path);
+            ASSERT_GT(bytes.size(), 8192u);
+            // Page 2 holds the table's rows: scribble over it, keep the header intact.
+            for (std::size_t i = 4096 + 8; i < 8192; ++i)
+                bytes[i] = char(i * 7);
+            writeFile(path, bytes);
+            fs::remove(path + "-wal");
+            fs::remove(path + "-shm");
+        },
+        "is damaged. It was left as it is."},
+    {"ADirectory", [](const std::string &path) { fs::create_directory(path); },
+        "could not be opened"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ProjectStore, UnusableStoreFile, testing::ValuesIn(kBadFileCases),
+    [](const auto &testCase) { return std::string(testCase.param.name); });
+
+} // namespace
