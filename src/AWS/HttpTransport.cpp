@@ -1,0 +1,246 @@
+#include "AWS/HttpTransport.h"
+
+#include "AWS/AWSError.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <memory>
+#include <mutex>
+
+namespace AWS {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter
+{
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter
+{
+    void operator()(CURLM *handle) const { curl_multi_cleanup(handle); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+
+struct TransferState
+{
+    HttpResponse response;
+    Clock::time_point lastActivity = Clock::now();
+};
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *state = static_cast<TransferState *>(user);
+    state->response.body.append(data, size * count);
+    state->lastActivity = Clock::now();
+    return size * count;
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+size_t onHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *state = static_cast<TransferState *>(user);
+    state->lastActivity = Clock::now();
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new status line (after 100 Continue or a proxy's CONNECT): start afresh.
+        state->response.headers.clear();
+        return size * count;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        state->response.headers.emplace_back(
+            trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+[[noreturn]] void failTransfer(CURLcode code, const char *detail, const HttpRequest &request)
+{
+    const std::string where
+        = request.host + (request.port ? ":" + std::to_string(*request.port) : "");
+    std::string text = curl_easy_strerror(code);
+    if (detail != nullptr && *detail != '\0') {
+        text = detail;
+    }
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        throw AWSError(AWSError::Kind::timeout, "The request to " + where + " timed out: " + text);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        throw AWSError(AWSError::Kind::network, "Could not connect to " + where + ": " + text);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        throw AWSError(
+            AWSError::Kind::network, "The secure connection to " + where + " failed: " + text);
+    default:
+        throw AWSError(AWSError::Kind::network, "The request to " + where + " failed: " + text);
+    }
+}
+
+long asLongMs(std::chrono::milliseconds value)
+{
+    return static_cast<long>(value.count() > 0 ? value.count() : 1);
+}
+
+} // namespace
+
+HttpTransport::HttpTransport(Settings settings)
+    : m_settings(settings)
+{ }
+
+HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationFlag *cancel,
+    const CancellationFlag *alsoCancel) const
+{
+    initialiseCurlOnce();
+    const auto cancelled = [&] {
+        return (cancel != nullptr && cancel->isCancelled())
+            || (alsoCancel != nullptr && alsoCancel->isCancelled());
+    };
+    if (cancelled()) {
+        throw AWSError(AWSError::Kind::cancelled, "The request was cancelled.");
+    }
+
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi) {
+        throw AWSError(AWSError::Kind::network, "The HTTP client could not be started.");
+    }
+    CURL *handle = easy.get();
+    TransferState state;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const std::string url = request.url();
+
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, asLongMs(m_settings.connectTimeout));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+
+    if (request.method == "GET") {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(
+            handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+
+    std::unique_ptr<curl_slist, ListDeleter> headerList;
+    const auto appendHeader = [&headerList](const std::string &line) {
+        curl_slist *next = curl_slist_append(headerList.get(), line.c_str());
+        if (next == nullptr) {
+            throw AWSError(AWSError::Kind::network, "The HTTP client ran out of memory.");
+        }
+        (void)headerList.release();
+        headerList.reset(next);
+    };
+    bool hasContentType = false;
+    for (const auto &[name, value] : request.headers) {
+        // "Name;" is libcurl's way of sending a header with an empty value.
+        appendHeader(value.empty() ? name + ";" : name + ": " + value);
+        if (name.size() == 12 && strncasecmp(name.c_str(), "content-type", 12) == 0) {
+            hasContentType = true;
+        }
+    }
+    // libcurl would otherwise invent these; the request must go as it was signed.
+    appendHeader("Expect:");
+    if (!hasContentType) {
+        appendHeader("Content-Type:");
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+
+    curl_multi_add_handle(multi.get(), handle);
+    bool connected = false;
+    const auto inactivityLimit = m_settings.inactivityTimeout;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        if (performed != CURLM_OK) {
+            curl_multi_remove_handle(multi.get(), handle);
+            throw AWSError(AWSError::Kind::network,
+                std::string("The HTTP client failed: ") + curl_multi_strerror(performed));
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg *message = curl_multi_info_read(multi.get(), &left)) {
+                if (message->msg == CURLMSG_DONE) {
+                    result = message->data.result;
+                }
+            }
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+        if (cancelled()) {
+            curl_multi_remove_handle(multi.get(), handle);
+            throw AWSError(AWSError::Kind::cancelled, "The request was cancelled.");
+        }
+        if (!connected) {
+            curl_off_t pretransfer = 0;
+            curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+            if (pretransfer > 0) {
+                connected = true;
+                state.lastActivity = Clock::now();
+            }
+        } else {
+            if (Clock::now() - state.lastActivity > inactivityLimit) {
+                curl_multi_remove_handle(multi.get(), handle);
+                const std::string where
+                    = request.host + (request.port ? ":" + std::to_string(*request.port) : "");
+                throw AWSError(AWSError::Kind::timeout,
+                    "The request to " + where + " timed out: no data for "
+                        + std::to_string(inactivityLimit.count()) + " ms.");
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    if (result != CURLE_OK) {
+        failTransfer(result, errorBuffer, request);
+    }
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    state.response.statusCode = static_cast<int>(status);
+    return std::move(state.response);
+}
+
+} // namespace AWS
