@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct StoredSettingsCase
     std::optional<QString> string;
     AISettings expected;
 };
+
+void PrintTo(const StoredSettingsCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
 
 class StoredSettings : public testing::TestWithParam<StoredSettingsCase>
 { };
@@ -161,6 +167,11 @@ struct AnswerCase
     void (*edit)(json &);
     bool decodes;
 };
+
+void PrintTo(const AnswerCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
 
 class AnswerDecoding : public testing::TestWithParam<AnswerCase>
 { };

@@ -187,6 +187,11 @@ struct BadFileCase
     const char *expectedText;
 };
 
+void PrintTo(const BadFileCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
 class UnusableStoreFile : public ProjectStoreTest, public testing::WithParamInterface<BadFileCase>
 { };
 

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ struct ListingCase
     std::optional<std::string> credentials;
     std::vector<AWSProfile> expected;
 };
+
+void PrintTo(const ListingCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
 
 class ProfileListing : public testing::TestWithParam<ListingCase>
 { };

@@ -24,7 +24,7 @@ inline std::filesystem::path testdataDir()
 } // namespace nimbrel::test
 
 // Skips the current test with a message, except under CI, where the absence fails it.
-#define NIMBREL_REQUIRE_OR_SKIP(condition, message)                                              \
+#define NIMBREL_REQUIRE_OR_SKIP(condition, message)                                                \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
             if (::nimbrel::test::runningUnderCI()) {                                               \
