@@ -58,95 +58,63 @@ const std::optional<std::string> &Project::assessmentJSON() const
     return m_assessmentJSON;
 }
 
-void Project::setName(const std::string &name)
+template<typename T, typename Column>
+void Project::assign(T &field, const T &value, Column column, void (Project::*notify)())
 {
-    if (name == m_name)
+    if (value == field)
         return;
     if (attached())
-        m_store->write(*m_id, {{ProjectStore::Column::name, name}});
-    m_name = name;
-    Q_EMIT nameChanged();
+        m_store->write(*m_id, {{column, ProjectStore::valueOf(value)}});
+    field = value;
+    Q_EMIT(this->*notify)();
     Q_EMIT changed();
+}
+
+void Project::setName(const std::string &name)
+{
+    assign(m_name, name, ProjectStore::Column::name, &Project::nameChanged);
 }
 
 void Project::setAwsRegion(const std::string &awsRegion)
 {
-    if (awsRegion == m_awsRegion)
-        return;
-    if (attached())
-        m_store->write(*m_id, {{ProjectStore::Column::awsRegion, awsRegion}});
-    m_awsRegion = awsRegion;
-    Q_EMIT awsRegionChanged();
-    Q_EMIT changed();
+    assign(m_awsRegion, awsRegion, ProjectStore::Column::awsRegion, &Project::awsRegionChanged);
 }
 
 void Project::setCreatedAt(Date createdAt)
 {
-    if (createdAt == m_createdAt)
-        return;
-    if (attached())
-        m_store->write(*m_id, {{ProjectStore::Column::createdAt, createdAt}});
-    m_createdAt = createdAt;
-    Q_EMIT createdAtChanged();
-    Q_EMIT changed();
+    assign(m_createdAt, createdAt, ProjectStore::Column::createdAt, &Project::createdAtChanged);
 }
 
 void Project::setLastScannedAt(std::optional<Date> date)
 {
-    if (date == m_lastScannedAt)
-        return;
-    if (attached())
-        m_store->write(*m_id, {{ProjectStore::Column::lastScannedAt, ProjectStore::valueOf(date)}});
-    m_lastScannedAt = date;
-    Q_EMIT lastScannedAtChanged();
-    Q_EMIT changed();
+    assign(
+        m_lastScannedAt, date, ProjectStore::Column::lastScannedAt, &Project::lastScannedAtChanged);
 }
 
 void Project::setCredentialKeychainID(const std::string &id)
 {
-    if (id == m_credentialKeychainID)
-        return;
-    if (attached())
-        m_store->write(*m_id, {{ProjectStore::Column::credentialKeychainID, id}});
-    m_credentialKeychainID = id;
-    Q_EMIT credentialKeychainIDChanged();
-    Q_EMIT changed();
+    assign(m_credentialKeychainID, id, ProjectStore::Column::credentialKeychainID,
+        &Project::credentialKeychainIDChanged);
 }
 
 void Project::setInfrastructureJSON(const std::optional<std::string> &bytes)
 {
-    if (bytes == infrastructureJSON())
-        return;
-    if (attached())
-        m_store->write(
-            *m_id, {{ProjectStore::Column::infrastructureJSON, ProjectStore::valueOf(bytes)}});
-    m_infrastructureJSON = bytes;
-    Q_EMIT infrastructureJSONChanged();
-    Q_EMIT changed();
+    infrastructureJSON();
+    assign(m_infrastructureJSON, bytes, ProjectStore::Column::infrastructureJSON,
+        &Project::infrastructureJSONChanged);
 }
 
 void Project::setAssessmentJSON(const std::optional<std::string> &bytes)
 {
-    if (bytes == assessmentJSON())
-        return;
-    if (attached())
-        m_store->write(
-            *m_id, {{ProjectStore::Column::assessmentJSON, ProjectStore::valueOf(bytes)}});
-    m_assessmentJSON = bytes;
-    Q_EMIT assessmentJSONChanged();
-    Q_EMIT changed();
+    assessmentJSON();
+    assign(m_assessmentJSON, bytes, ProjectStore::Column::assessmentJSON,
+        &Project::assessmentJSONChanged);
 }
 
 void Project::setLastAssessedAt(std::optional<Date> date)
 {
-    if (date == m_lastAssessedAt)
-        return;
-    if (attached())
-        m_store->write(
-            *m_id, {{ProjectStore::Column::lastAssessedAt, ProjectStore::valueOf(date)}});
-    m_lastAssessedAt = date;
-    Q_EMIT lastAssessedAtChanged();
-    Q_EMIT changed();
+    assign(m_lastAssessedAt, date, ProjectStore::Column::lastAssessedAt,
+        &Project::lastAssessedAtChanged);
 }
 
 std::optional<InfrastructureGraph> Project::loadGraph() const
@@ -165,53 +133,44 @@ std::optional<AIAssessment> Project::loadAssessment() const
     return AIAssessment::fromJSON(*bytes);
 }
 
-void Project::saveGraph(const InfrastructureGraph &graph)
+template<typename Encode, typename Column>
+void Project::saveEncoded(Encode encode, std::optional<std::string> &bytesField, Column bytesColumn,
+    void (Project::*bytesChanged)(), std::optional<Date> &dateField, Column dateColumn,
+    void (Project::*dateChanged)())
 {
     std::string bytes;
     try {
-        bytes = graph.toJSON();
+        bytes = encode();
     } catch (const std::exception &) {
-        // Storing nothing would throw away the last good graph and date it as a fresh scan.
-        std::cout << "[Project] the scanned graph could not be encoded; the previous graph is kept"
+        // Storing nothing instead would throw away the last good value and date it as new.
+        std::cout << "[Project] a value could not be encoded; the previous one is kept"
                   << std::endl;
         return;
     }
     const Date now = std::chrono::system_clock::now();
-    const bool bytesChanged = bytes != infrastructureJSON();
-    if (attached()) {
-        m_store->write(*m_id,
-            {{ProjectStore::Column::infrastructureJSON, bytes},
-                {ProjectStore::Column::lastScannedAt, now}});
-    }
-    m_infrastructureJSON = std::move(bytes);
-    m_lastScannedAt = now;
-    if (bytesChanged)
-        Q_EMIT infrastructureJSONChanged();
-    Q_EMIT lastScannedAtChanged();
+    const bool changedBytes = bytes != bytesField;
+    if (attached())
+        m_store->write(*m_id, {{bytesColumn, bytes}, {dateColumn, now}});
+    bytesField = std::move(bytes);
+    dateField = now;
+    if (changedBytes)
+        Q_EMIT(this->*bytesChanged)();
+    Q_EMIT(this->*dateChanged)();
     Q_EMIT changed();
+}
+
+void Project::saveGraph(const InfrastructureGraph &graph)
+{
+    infrastructureJSON();
+    saveEncoded([&] { return graph.toJSON(); }, m_infrastructureJSON,
+        ProjectStore::Column::infrastructureJSON, &Project::infrastructureJSONChanged,
+        m_lastScannedAt, ProjectStore::Column::lastScannedAt, &Project::lastScannedAtChanged);
 }
 
 void Project::saveAssessment(const AIAssessment &assessment)
 {
-    std::string bytes;
-    try {
-        bytes = assessment.toJSON();
-    } catch (const std::exception &) {
-        std::cout << "[Project] the assessment could not be encoded; the previous one is kept"
-                  << std::endl;
-        return;
-    }
-    const Date now = std::chrono::system_clock::now();
-    const bool bytesChanged = bytes != assessmentJSON();
-    if (attached()) {
-        m_store->write(*m_id,
-            {{ProjectStore::Column::assessmentJSON, bytes},
-                {ProjectStore::Column::lastAssessedAt, now}});
-    }
-    m_assessmentJSON = std::move(bytes);
-    m_lastAssessedAt = now;
-    if (bytesChanged)
-        Q_EMIT assessmentJSONChanged();
-    Q_EMIT lastAssessedAtChanged();
-    Q_EMIT changed();
+    assessmentJSON();
+    saveEncoded([&] { return assessment.toJSON(); }, m_assessmentJSON,
+        ProjectStore::Column::assessmentJSON, &Project::assessmentJSONChanged, m_lastAssessedAt,
+        ProjectStore::Column::lastAssessedAt, &Project::lastAssessedAtChanged);
 }

@@ -95,6 +95,15 @@ private:
 
     bool attached() const { return m_id.has_value() && !m_store.isNull(); }
 
+    // Writes one attribute through to the store and notifies, unless the value is unchanged.
+    template<typename T, typename Column>
+    void assign(T &field, const T &value, Column column, void (Project::*notify)());
+    // Encodes a value into one of the byte attributes and stamps its date, both in one write.
+    template<typename Encode, typename Column>
+    void saveEncoded(Encode encode, std::optional<std::string> &bytesField, Column bytesColumn,
+        void (Project::*bytesChanged)(), std::optional<Date> &dateField, Column dateColumn,
+        void (Project::*dateChanged)());
+
     std::string m_name;
     std::string m_awsRegion;
     Date m_createdAt;

@@ -74,6 +74,8 @@ private:
         Value value;
     };
 
+    static Value valueOf(const std::string &text) { return text; }
+    static Value valueOf(Project::Date date) { return date; }
     static Value valueOf(const std::optional<Project::Date> &date);
     static Value valueOf(const std::optional<std::string> &bytes);
 
