@@ -1,0 +1,338 @@
+#include "DesignSystem/DSAlertView.h"
+
+#include "DesignSystem/Color.h"
+#include "DesignSystem/DSButton.h"
+#include "DesignSystem/DSFont.h"
+#include "DesignSystem/DSGhostButtonStyle.h"
+#include "DesignSystem/DSPlainText.h"
+#include "DesignSystem/DSPrimaryButtonStyle.h"
+#include "DesignSystem/DSSymbol.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+// Card geometry, in points. The 48-point indent of the lower rows is the badge's width plus
+// the header's spacing, so they line up with the title.
+constexpr int kPadding = 22;
+constexpr int kBadgeSize = 36;
+constexpr int kHeaderSpacing = 12;
+constexpr int kIndent = kBadgeSize + kHeaderSpacing;
+constexpr int kColumnWidth = DSAlertView::cardWidth - 2 * kPadding - kIndent; // 328
+constexpr int kRawPadding = 10;
+
+struct Badge
+{
+    const char *symbol;
+    QColor tint;
+};
+
+Badge badgeFor(DSAlertContent::Severity severity)
+{
+    switch (severity) {
+    case DSAlertContent::Severity::error:
+        return {"exclamationmark.triangle.fill", Color::dsCrit};
+    case DSAlertContent::Severity::warning:
+        return {"exclamationmark.circle.fill", Color::dsWarn};
+    case DSAlertContent::Severity::info:
+        return {"info.circle.fill", Color::dsAccent2};
+    }
+    return badgeFor(DSAlertContent::Severity::error);
+}
+
+QString primaryLabel(const DSAlertContent::PrimaryAction &action)
+{
+    if (action.isRetry())
+        return QStringLiteral("Retry");
+    if (action.isCopyError())
+        return QStringLiteral("Copy error");
+    return QStringLiteral("Open Settings");
+}
+
+QString fromStd(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// The severity badge: a tinted disc with the severity's symbol, 2 points below the card's
+// top padding.
+class BadgeView : public QWidget
+{
+public:
+    BadgeView(Badge badge, QWidget *parent)
+        : QWidget(parent)
+        , badge_(badge)
+    {
+        setFixedSize(kBadgeSize, kBadgeSize + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF disc(0, 2, kBadgeSize, kBadgeSize);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::withOpacity(badge_.tint, 0.12));
+        painter.drawEllipse(disc);
+        painter.setPen(QPen(Color::withOpacity(badge_.tint, 0.35), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+        DSSymbol::draw(painter, disc, badge_.symbol, 15, badge_.tint);
+    }
+
+private:
+    Badge badge_;
+};
+
+// "Show raw error" / "Hide raw error" with its chevron, drawn without button chrome.
+class DisclosureButton : public QAbstractButton
+{
+public:
+    explicit DisclosureButton(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setExpanded(bool expanded)
+    {
+        expanded_ = expanded;
+        setText(expanded ? DSAlertView::tr("Hide raw error") : DSAlertView::tr("Show raw error"));
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(textFont());
+        const qreal width = DSSymbol::boxSize(9) + 4 + metrics.horizontalAdvance(text());
+        return QSize(static_cast<int>(std::ceil(width)),
+            static_cast<int>(std::ceil(std::max(metrics.height(), DSSymbol::boxSize(9)))));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const qreal box = DSSymbol::boxSize(9);
+        const qreal centreY = height() / 2.0;
+        DSSymbol::draw(painter, QRectF(0, centreY - box / 2, box, box),
+            expanded_ ? "chevron.down" : "chevron.right", 9, Color::dsFgDimmer);
+        const QFont font = textFont();
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(Color::dsFgDimmer);
+        painter.drawText(
+            QPointF(box + 4, centreY - metrics.height() / 2 + metrics.ascent()), text());
+    }
+
+private:
+    static QFont textFont() { return DSFont::inter(11.5, FontWeight::regular); }
+
+    bool expanded_ = false;
+};
+
+// The box that holds the raw text: black at 35 % with a hairline border.
+class RawBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(kIndent, 6, 0, 0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::withOpacity(Qt::black, 0.35));
+        painter.drawRoundedRect(box, 10, 10);
+        painter.setPen(QPen(Color::dsLine, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+    }
+};
+
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+DSAlertView::DSAlertView(DSAlertContent content, std::function<void()> onDismiss,
+    std::function<void()> openSettings, QWidget *parent)
+    : QWidget(parent)
+    , content_(std::move(content))
+    , onDismiss_(std::move(onDismiss))
+    , openSettings_(std::move(openSettings))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(cardWidth);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Header: badge and the title over the body.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(kHeaderSpacing);
+    header->setAlignment(Qt::AlignTop);
+    header->addWidget(new BadgeView(badgeFor(content_.severity), this), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *title = new QLabel(fromStd(content_.title), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setFixedWidth(kColumnWidth);
+    title->setFont(DSFont::inter(15, FontWeight::semibold));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Color::dsFg);
+    title->setPalette(titlePalette);
+    texts->addWidget(title);
+    auto *body = new DSPlainText(fromStd(content_.body), DSFont::inter(13, FontWeight::regular),
+        Color::dsFgDim, kColumnWidth, this);
+    body->setObjectName(QStringLiteral("body"));
+    body->setExtraLineSpacing(2);
+    texts->addWidget(body);
+    header->addLayout(texts);
+    column->addLayout(header);
+
+    // The raw text behind its disclosure.
+    if (content_.rawError && !content_.rawError->empty()) {
+        column->addSpacing(12);
+        auto *toggle = new DisclosureButton(this);
+        toggle->setExpanded(false);
+        rawToggle_ = toggle;
+        auto *toggleRow = new QHBoxLayout;
+        toggleRow->setContentsMargins(kIndent, 0, 0, 0);
+        toggleRow->addWidget(toggle);
+        toggleRow->addStretch();
+        column->addLayout(toggleRow);
+        connect(toggle, &QAbstractButton::clicked, this, &DSAlertView::toggleRaw);
+
+        rawBox_ = new RawBox(this);
+        auto *boxLayout = new QVBoxLayout(rawBox_);
+        boxLayout->setContentsMargins(
+            kIndent + kRawPadding, 6 + kRawPadding, kRawPadding, kRawPadding);
+        rawText_
+            = new DSPlainText(fromStd(*content_.rawError), DSFont::mono(11.5, FontWeight::regular),
+                Color::dsFgDim, kColumnWidth - 2 * kRawPadding, rawBox_);
+        rawText_->setObjectName(QStringLiteral("rawText"));
+        rawText_->setSelectable(true);
+        boxLayout->addWidget(rawText_);
+        rawBox_->setFixedWidth(kIndent + kColumnWidth);
+        rawBox_->setMaximumHeight(0);
+        rawBox_->hide();
+        column->addWidget(rawBox_);
+    }
+
+    // Buttons at the trailing edge.
+    column->addSpacing(14);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(kIndent, 0, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    dismissButton_
+        = new DSButton(tr("Dismiss"), DSGhostButtonStyle(DSGhostButtonStyle::Size::sm), this);
+    dismissButton_->setObjectName(QStringLiteral("dismissButton"));
+    connect(dismissButton_, &QAbstractButton::clicked, this, [this] {
+        if (onDismiss_)
+            onDismiss_();
+    });
+    buttons->addWidget(dismissButton_);
+    if (content_.primary) {
+        primaryButton_ = new DSButton(primaryLabel(*content_.primary),
+            DSPrimaryButtonStyle(DSPrimaryButtonStyle::Size::sm), this);
+        primaryButton_->setObjectName(QStringLiteral("primaryButton"));
+        connect(primaryButton_, &QAbstractButton::clicked, this,
+            [this] { handlePrimary(*content_.primary); });
+        buttons->addWidget(primaryButton_);
+    }
+    // The buttons sit straight in the card, not in a row widget of their own, so that the
+    // primary button's glow is not cut off at the row's edges.
+    column->addLayout(buttons);
+}
+
+void DSAlertView::toggleRaw()
+{
+    if (rawBox_ == nullptr)
+        return;
+    showRaw_ = !showRaw_;
+    static_cast<DisclosureButton *>(rawToggle_)->setExpanded(showRaw_);
+
+    const int full = rawBox_->layout()->sizeHint().height();
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(200);
+    animation->setEasingCurve(easeOut());
+    animation->setStartValue(showRaw_ ? 0 : rawBox_->height());
+    animation->setEndValue(showRaw_ ? full : 0);
+    const bool opening = showRaw_;
+    if (opening)
+        rawBox_->show();
+    connect(animation, &QVariantAnimation::valueChanged, rawBox_,
+        [box = rawBox_](const QVariant &value) { box->setFixedHeight(value.toInt()); });
+    connect(animation, &QVariantAnimation::finished, rawBox_, [box = rawBox_, opening] {
+        if (!opening)
+            box->hide();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DSAlertView::handlePrimary(const DSAlertContent::PrimaryAction &action)
+{
+    // The card may be gone once it is dismissed, so everything needed afterwards is copied.
+    const auto dismiss = onDismiss_;
+    if (const auto *retry = std::get_if<DSAlertContent::PrimaryAction::Retry>(&action.action)) {
+        const auto callback = retry->callback;
+        if (dismiss)
+            dismiss();
+        if (callback)
+            callback();
+    } else if (const auto *copy
+        = std::get_if<DSAlertContent::PrimaryAction::CopyError>(&action.action)) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(fromStd(copy->text));
+        if (dismiss)
+            dismiss();
+    } else {
+        const auto openSettings = openSettings_;
+        if (dismiss)
+            dismiss();
+        if (openSettings)
+            openSettings();
+    }
+}
+
+void DSAlertView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Color::dsElev2);
+    painter.drawRoundedRect(card, cornerRadius, cornerRadius);
+    painter.setPen(QPen(Color::dsLine2, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(
+        card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+}

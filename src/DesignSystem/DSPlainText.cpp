@@ -1,0 +1,64 @@
+#include "DesignSystem/DSPlainText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPalette>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+DSPlainText::DSPlainText(
+    const QString &text, const QFont &font, const QColor &color, qreal width, QWidget *parent)
+    : QTextEdit(parent)
+    , width_(width)
+{
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Wrapped at the given width, whatever size the viewport has at the moment.
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(static_cast<int>(width));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QString());
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+    document()->setDocumentMargin(0);
+    document()->setDefaultFont(font);
+    setFont(font);
+    setPlainText(text);
+    setSelectable(false);
+    fitHeight();
+}
+
+void DSPlainText::setExtraLineSpacing(qreal points)
+{
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(points, QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(format);
+    fitHeight();
+}
+
+void DSPlainText::setSelectable(bool selectable)
+{
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    viewport()->setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void DSPlainText::fitHeight()
+{
+    const qreal height = document()->documentLayout()->documentSize().height();
+    setFixedSize(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(height)));
+}
