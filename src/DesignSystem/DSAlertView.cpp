@@ -2,15 +2,16 @@
 
 #include "DesignSystem/Color.h"
 #include "DesignSystem/DSButton.h"
+#include "DesignSystem/DSEasing.h"
 #include "DesignSystem/DSFont.h"
 #include "DesignSystem/DSGhostButtonStyle.h"
 #include "DesignSystem/DSPlainText.h"
 #include "DesignSystem/DSPrimaryButtonStyle.h"
+#include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -158,21 +159,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(kIndent, 6, 0, 0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Color::withOpacity(Qt::black, 0.35));
-        painter.drawRoundedRect(box, 10, 10);
-        painter.setPen(QPen(Color::dsLine, 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+        DSShape::fill(painter, box, 10, Color::withOpacity(Qt::black, 0.35));
+        DSShape::strokeInside(painter, box, 10, Color::dsLine);
     }
 };
-
-QEasingCurve easeOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
 
 } // namespace
 
@@ -282,7 +272,7 @@ void DSAlertView::toggleRaw()
     const int full = rawBox_->layout()->sizeHint().height();
     auto *animation = new QVariantAnimation(this);
     animation->setDuration(200);
-    animation->setEasingCurve(easeOut());
+    animation->setEasingCurve(DSEasing::easeOut());
     animation->setStartValue(showRaw_ ? 0 : rawBox_->height());
     animation->setEndValue(showRaw_ ? full : 0);
     const bool opening = showRaw_;
@@ -328,11 +318,6 @@ void DSAlertView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Color::dsElev2);
-    painter.drawRoundedRect(card, cornerRadius, cornerRadius);
-    painter.setPen(QPen(Color::dsLine2, 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(
-        card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    DSShape::fill(painter, card, cornerRadius, Color::dsElev2);
+    DSShape::strokeInside(painter, card, cornerRadius, Color::dsLine2);
 }

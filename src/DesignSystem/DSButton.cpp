@@ -1,9 +1,9 @@
 #include "DesignSystem/DSButton.h"
 
+#include "DesignSystem/DSEasing.h"
 #include "DesignSystem/DSShadow.h"
 #include "DesignSystem/DSSymbol.h"
 
-#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QPainter>
@@ -68,15 +68,6 @@ private:
     DSButton *button_;
 };
 
-// The ease-out timing curve of the platform's animations: a cubic Bezier from (0, 0) to
-// (1, 1) with control points (0, 0) and (0.58, 1).
-QEasingCurve easeOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
 } // namespace
 
 DSButton::DSButton(const QString &text, const DSButtonStyle &style, QWidget *parent)
@@ -88,7 +79,7 @@ DSButton::DSButton(const QString &text, const DSButtonStyle &style, QWidget *par
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     pressAnimation_ = new QVariantAnimation(this);
-    pressAnimation_->setEasingCurve(easeOut());
+    pressAnimation_->setEasingCurve(DSEasing::easeOut());
     connect(pressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         pressProgress_ = value.toReal();
         if (graphicsEffect() != nullptr)

@@ -2,8 +2,6 @@
 
 #include "DesignSystem/DSFont.h"
 
-#include <QPainter>
-
 #include <algorithm>
 
 QFont DSButtonStyle::labelFont() const
@@ -14,13 +12,4 @@ QFont DSButtonStyle::labelFont() const
 qreal DSButtonStyle::cornerRadius(const QRectF &body) const
 {
     return std::min(metrics().cornerRadius, std::min(body.width(), body.height()) / 2.0);
-}
-
-void DSButtonStyle::strokeInside(
-    QPainter &painter, const QRectF &shape, qreal radius, const QColor &color)
-{
-    painter.setPen(QPen(color, 1.0));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inner = std::max(0.0, radius - 0.5);
-    painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), inner, inner);
 }

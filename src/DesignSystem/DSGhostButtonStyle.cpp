@@ -1,6 +1,7 @@
 #include "DesignSystem/DSGhostButtonStyle.h"
 
 #include "DesignSystem/Color.h"
+#include "DesignSystem/DSShape.h"
 
 #include <QPainter>
 
@@ -13,9 +14,7 @@ void DSGhostButtonStyle::paintBackground(QPainter &painter, const QRectF &body, 
 {
     const qreal radius = cornerRadius(body);
     if (pressed) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Color::withOpacity(Qt::white, 0.06));
-        painter.drawRoundedRect(body, radius, radius);
+        DSShape::fill(painter, body, radius, Color::withOpacity(Qt::white, 0.06));
     }
-    strokeInside(painter, body, radius, Color::dsLine2);
+    DSShape::strokeInside(painter, body, radius, Color::dsLine2);
 }

@@ -1,8 +1,8 @@
 #include "DesignSystem/DSPill.h"
 
 #include "DesignSystem/Color.h"
-#include "DesignSystem/DSButtonStyle.h"
 #include "DesignSystem/DSFont.h"
+#include "DesignSystem/DSShape.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -88,10 +88,8 @@ void DSPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF body(rect());
     const qreal radius = body.height() / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(c.fill);
-    painter.drawRoundedRect(body, radius, radius);
-    DSButtonStyle::strokeInside(painter, body, radius, c.border);
+    DSShape::fill(painter, body, radius, c.fill);
+    DSShape::strokeInside(painter, body, radius, c.border);
 
     const QFont font = pillFont();
     const QFontMetricsF metrics(font);

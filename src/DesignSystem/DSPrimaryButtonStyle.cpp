@@ -1,6 +1,7 @@
 #include "DesignSystem/DSPrimaryButtonStyle.h"
 
 #include "DesignSystem/Color.h"
+#include "DesignSystem/DSShape.h"
 
 #include <QPainter>
 
@@ -12,9 +13,7 @@ QColor DSPrimaryButtonStyle::textColor() const
 void DSPrimaryButtonStyle::paintBackground(QPainter &painter, const QRectF &body, bool) const
 {
     const qreal radius = cornerRadius(body);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Color::dsAccent);
-    painter.drawRoundedRect(body, radius, radius);
+    DSShape::fill(painter, body, radius, Color::dsAccent);
     // The outline is centred on the edge, unlike the other styles' inner borders.
     painter.setPen(QPen(Color::withOpacity(Color::dsAccent, 0.25), 1.0));
     painter.setBrush(Qt::NoBrush);

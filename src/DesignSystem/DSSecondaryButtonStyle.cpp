@@ -1,6 +1,7 @@
 #include "DesignSystem/DSSecondaryButtonStyle.h"
 
 #include "DesignSystem/Color.h"
+#include "DesignSystem/DSShape.h"
 
 #include <QPainter>
 
@@ -12,10 +13,8 @@ QColor DSSecondaryButtonStyle::textColor() const
 void DSSecondaryButtonStyle::paintBackground(QPainter &painter, const QRectF &body, bool) const
 {
     const qreal radius = cornerRadius(body);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Color::dsBg3);
-    painter.drawRoundedRect(body, radius, radius);
-    strokeInside(painter, body, radius, Color::dsLine2);
+    DSShape::fill(painter, body, radius, Color::dsBg3);
+    DSShape::strokeInside(painter, body, radius, Color::dsLine2);
 }
 
 qreal DSSecondaryButtonStyle::opacity(bool pressed) const
