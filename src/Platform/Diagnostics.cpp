@@ -1,0 +1,16 @@
+#include "Platform/Diagnostics.h"
+
+#include <cstdio>
+#include <string>
+
+namespace Diagnostics {
+
+void printLine(std::string_view line)
+{
+    std::string text(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace Diagnostics

@@ -1,0 +1,157 @@
+#include "Services/ScanPlan.h"
+
+#include "Services/AWSClientFactory.h"
+#include "Services/Scanners/APIGatewayScanner.h"
+#include "Services/Scanners/DocDBScanner.h"
+#include "Services/Scanners/DynamoDBScanner.h"
+#include "Services/Scanners/EC2Scanner.h"
+#include "Services/Scanners/ELBScanner.h"
+#include "Services/Scanners/ElastiCacheScanner.h"
+#include "Services/Scanners/LambdaScanner.h"
+#include "Services/Scanners/NeptuneScanner.h"
+#include "Services/Scanners/RDSScanner.h"
+#include "Services/Scanners/RedshiftScanner.h"
+#include "Services/Scanners/S3Scanner.h"
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// Whatever form a maker hands its client in, the steps hold it shared.
+template<typename Client> ScanClient asScanClient(Client &&client)
+{
+    using Plain = std::remove_cvref_t<Client>;
+    if constexpr (std::is_same_v<Plain, ScanClient>)
+        return std::forward<Client>(client);
+    else if constexpr (std::is_same_v<Plain, std::unique_ptr<AWS::ServiceClient>>)
+        return ScanClient(std::move(client));
+    else
+        return std::make_shared<AWS::ServiceClient>(std::forward<Client>(client));
+}
+
+template<typename Maker> std::function<ScanClient(AWSClientFactory &)> client(Maker maker)
+{
+    return [maker](AWSClientFactory &factory) { return asScanClient((factory.*maker)()); };
+}
+
+// The step builds its scanner around the client and calls one method.
+template<typename Scanner>
+ScanOperation operation(std::vector<AWSResource> (Scanner::*method)() const)
+{
+    return {[method](const ScanClient &c) { return (Scanner {c}.*method)(); }, {}};
+}
+
+ScanStep step(std::string text, std::function<ScanClient(AWSClientFactory &)> makeClient,
+    std::vector<ScanOperation> operations, double progress, ScanStepGroup group,
+    std::optional<AWSServiceType> countedKind = std::nullopt)
+{
+    ScanStep row;
+    row.text = std::move(text);
+    row.makeClient = std::move(makeClient);
+    row.operations = std::move(operations);
+    row.progress = progress;
+    row.group = group;
+    row.countedKind = countedKind;
+    // The first four counted steps leave the progress where the last good step put it.
+    row.setsProgressOnFailure
+        = group != ScanStepGroup::counted || countedKind == AWSServiceType::apiGateway;
+    return row;
+}
+
+ScanStep counted(std::string text, std::function<ScanClient(AWSClientFactory &)> makeClient,
+    std::vector<ScanOperation> operations, double progress, AWSServiceType kind)
+{
+    return step(std::move(text), std::move(makeClient), std::move(operations), progress,
+        ScanStepGroup::counted, kind);
+}
+
+ScanStep quiet(std::string text, std::function<ScanClient(AWSClientFactory &)> makeClient,
+    std::vector<ScanOperation> operations, double progress)
+{
+    return step(std::move(text), std::move(makeClient), std::move(operations), progress,
+        ScanStepGroup::quiet);
+}
+
+ScanStep fatal(std::string text, std::function<ScanClient(AWSClientFactory &)> makeClient,
+    ScanOperation operation, double progress)
+{
+    return step(std::move(text), std::move(makeClient), {std::move(operation)}, progress,
+        ScanStepGroup::fatal);
+}
+
+// Sets its own texts and absorbs its own failures.
+ScanStep glueStep()
+{
+    ScanStep row;
+    row.progress = 0.33;
+    row.group = ScanStepGroup::cannotFail;
+    return row;
+}
+
+} // namespace
+
+ScanPlan ScanPlan::standard()
+{
+    using F = AWSClientFactory;
+    ScanPlan plan;
+    plan.makeFactory = [](const AWSCredentials &credentials) {
+        return std::make_shared<AWSClientFactory>(credentials);
+    };
+    plan.verifyCredentials = [](AWSClientFactory &factory) { factory.verifyCredentials(); };
+    plan.steps = {
+        // The network skeleton: without it there is no map, so these end the scan.
+        fatal(
+            "Scanning VPCs...", client(&F::makeEC2Client), operation(&EC2Scanner::scanVPCs), 0.02),
+        fatal("Scanning subnets...", {}, operation(&EC2Scanner::scanSubnets), 0.04),
+        fatal("Scanning EC2 instances...", {}, operation(&EC2Scanner::scanInstances), 0.06),
+        fatal("Scanning security groups...", {}, operation(&EC2Scanner::scanSecurityGroups), 0.08),
+        fatal("Scanning internet gateways...", {}, operation(&EC2Scanner::scanInternetGateways),
+            0.10),
+        fatal("Scanning NAT gateways...", {}, operation(&EC2Scanner::scanNATGateways), 0.12),
+        fatal("Scanning route tables...", {}, operation(&EC2Scanner::scanRouteTables), 0.14),
+        counted("Scanning S3 buckets...", client(&F::makeS3Client),
+            {operation(&S3Scanner::scanBuckets)}, 0.18, AWSServiceType::s3),
+        counted("Scanning RDS databases...", client(&F::makeRDSClient),
+            {operation(&RDSScanner::scanDBInstances)}, 0.21, AWSServiceType::rds),
+        counted("Scanning Lambda functions...", client(&F::makeLambdaClient),
+            {operation(&LambdaScanner::scanFunctions)}, 0.24, AWSServiceType::lambda),
+        counted("Scanning load balancers...", client(&F::makeELBClient),
+            {operation(&ELBScanner::scanLoadBalancers), operation(&ELBScanner::scanTargetGroups)},
+            0.27, AWSServiceType::elb),
+        counted("Scanning API Gateways...", client(&F::makeAPIGatewayClient),
+            {operation(&APIGatewayScanner::scanRestAPIs)}, 0.30, AWSServiceType::apiGateway),
+        glueStep(),
+        quiet("Scanning DynamoDB tables...", client(&F::makeDynamoDBClient),
+            {operation(&DynamoDBScanner::scanTables)}, 0.36),
+        quiet("Scanning SQS queues...", client(&F::makeSQSClient), {}, 0.39),
+        quiet("Scanning SNS topics...", client(&F::makeSNSClient), {}, 0.42),
+        quiet("Scanning ECS clusters...", client(&F::makeECSClient), {}, 0.45),
+        quiet("Scanning EKS clusters...", client(&F::makeEKSClient), {}, 0.48),
+        quiet("Scanning ECR repositories...", client(&F::makeECRClient), {}, 0.51),
+        quiet("Scanning CloudFront distributions...", client(&F::makeCloudFrontClient), {}, 0.54),
+        quiet("Scanning Route53 hosted zones...", client(&F::makeRoute53Client), {}, 0.57),
+        quiet("Scanning ElastiCache clusters...", client(&F::makeElastiCacheClient),
+            {operation(&ElastiCacheScanner::scanClusters)}, 0.60),
+        quiet("Scanning secrets...", client(&F::makeSecretsManagerClient), {}, 0.63),
+        quiet("Scanning KMS keys...", client(&F::makeKMSClient), {}, 0.66),
+        quiet("Scanning IAM roles...", client(&F::makeIAMClient), {}, 0.69),
+        quiet("Scanning CloudWatch alarms...", client(&F::makeCloudWatchClient), {}, 0.72),
+        quiet("Scanning Step Functions...", client(&F::makeSFNClient), {}, 0.75),
+        quiet("Scanning EventBridge...", client(&F::makeEventBridgeClient), {}, 0.78),
+        quiet("Scanning Kinesis streams...", client(&F::makeKinesisClient), {}, 0.81),
+        quiet("Scanning Redshift clusters...", client(&F::makeRedshiftClient),
+            {operation(&RedshiftScanner::scanClusters)}, 0.84),
+        quiet("Scanning DocumentDB clusters...", client(&F::makeDocDBClient),
+            {operation(&DocDBScanner::scanClusters)}, 0.86),
+        quiet("Scanning Neptune clusters...", client(&F::makeNeptuneClient),
+            {operation(&NeptuneScanner::scanClusters)}, 0.88),
+        quiet("Scanning Athena workgroups...", client(&F::makeAthenaClient), {}, 0.90),
+        quiet("Scanning EMR clusters...", client(&F::makeEMRClient), {}, 0.91),
+        quiet("Scanning MSK clusters...", client(&F::makeKafkaClient), {}, 0.92),
+        quiet("Scanning CodePipeline...", client(&F::makeCodePipelineClient), {}, 0.93),
+        quiet("Scanning CodeBuild projects...", client(&F::makeCodeBuildClient), {}, 0.95),
+    };
+    return plan;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Models/AWSResource.h"
+#include "Services/ScanStep.h"
+
+#include <vector>
+
+// The DynamoDB tables, each described on its own.
+struct DynamoDBScanner
+{
+    ScanClient client;
+
+    std::vector<AWSResource> scanTables() const;
+};

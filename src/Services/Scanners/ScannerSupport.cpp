@@ -1,0 +1,113 @@
+#include "Services/Scanners/ScannerSupport.h"
+
+#include "AWS/AWSError.h"
+#include "AWS/ServiceClient.h"
+#include "Services/Scanners/PropertyText.h"
+
+#include <utility>
+
+namespace ScannerSupport {
+
+void putText(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value)
+{
+    if (auto text = value.string())
+        resource.properties[key] = std::move(*text);
+}
+
+void putBoolean(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value)
+{
+    if (const auto flag = value.boolean())
+        resource.properties[key] = PropertyText::boolean(*flag);
+}
+
+void putInteger(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value,
+    std::string_view unit)
+{
+    if (const auto number = value.integer())
+        resource.properties[key] = PropertyText::integer(*number) + std::string(unit);
+}
+
+void putNumber(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value)
+{
+    if (const auto number = value.number())
+        resource.properties[key] = PropertyText::floatingPoint(*number);
+}
+
+void putDate(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value)
+{
+    if (const auto instant = value.timestamp())
+        resource.properties[key] = PropertyText::date(*instant);
+}
+
+void putList(AWSResource &resource, const std::string &key, const std::vector<std::string> &entries,
+    std::string_view separator)
+{
+    if (!entries.empty())
+        resource.properties[key] = PropertyText::joined(entries, separator);
+}
+
+std::vector<std::string> texts(const std::vector<AWS::AnswerNode> &entries, std::string_view member)
+{
+    std::vector<std::string> found;
+    for (const auto &entry : entries) {
+        auto text = member.empty() ? entry.string() : entry[member].string();
+        if (text)
+            found.push_back(std::move(*text));
+    }
+    return found;
+}
+
+TokenSetter inputMember(std::string name)
+{
+    return [name = std::move(name)](AWS::OperationRequest &request, const std::string &token) {
+        request.input[name] = token;
+    };
+}
+
+TokenSetter queryParameter(std::string name)
+{
+    return [name = std::move(name)](AWS::OperationRequest &request, const std::string &token) {
+        std::erase_if(request.query, [&](const auto &entry) { return entry.first == name; });
+        request.query.emplace_back(name, token);
+    };
+}
+
+AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &request)
+{
+    return client->call(request).body;
+}
+
+void forEachPage(const ScanClient &client, AWS::OperationRequest request,
+    std::string_view tokenMember, const TokenSetter &setToken,
+    const std::function<void(const AWS::AnswerNode &body)> &page)
+{
+    std::optional<std::string> previousToken;
+    while (true) {
+        const AWS::AnswerNode body = callOnce(client, request);
+        page(body);
+        const auto token = body[tokenMember].string();
+        if (!token || token->empty())
+            return;
+        // A service that hands back the token it was given would keep the scan asking forever.
+        if (token == previousToken)
+            throw AWS::AWSError(AWS::AWSError::Kind::malformedResponse,
+                "The service returned the same page token twice for " + request.name + ".");
+        previousToken = token;
+        setToken(request, *token);
+    }
+}
+
+std::vector<AWSResource> scanPages(const ScanClient &client, AWS::OperationRequest request,
+    std::string_view tokenMember, const TokenSetter &setToken, std::string_view itemList,
+    const ItemConverter &convert)
+{
+    std::vector<AWSResource> result;
+    forEachPage(
+        client, std::move(request), tokenMember, setToken, [&](const AWS::AnswerNode &body) {
+            for (const auto &item : body[itemList].items())
+                convert(item, result);
+        });
+    return result;
+}
+
+} // namespace ScannerSupport

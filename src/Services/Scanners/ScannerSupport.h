@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AWS/AnswerNode.h"
+#include "AWS/OperationRequest.h"
+#include "Models/AWSResource.h"
+#include "Services/ScanStep.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What every scanner shares: writing property texts in their fixed forms from answer
+// members, and following an operation's pages.
+namespace ScannerSupport {
+
+// Each writes the key only when the member is present.
+void putText(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value);
+void putBoolean(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value);
+void putInteger(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value,
+    std::string_view unit = {});
+void putNumber(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value);
+void putDate(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value);
+// Writes the entries joined by the separator, only when there is at least one.
+void putList(AWSResource &resource, const std::string &key, const std::vector<std::string> &entries,
+    std::string_view separator = ", ");
+
+// The texts of a list's entries (or of one member of each entry) that are present, in order.
+std::vector<std::string> texts(
+    const std::vector<AWS::AnswerNode> &entries, std::string_view member = {});
+
+// Puts a page token into the request that asks for the next page.
+using TokenSetter = std::function<void(AWS::OperationRequest &, const std::string &)>;
+// As an input member (ec2, query, json).
+TokenSetter inputMember(std::string name);
+// As a query parameter (rest-json, rest-xml).
+TokenSetter queryParameter(std::string name);
+
+// Sends the request and hands each answer's body to `page`, asking again with the answer's
+// `tokenMember` for as long as the answer carries one. A failed page fails the whole call.
+void forEachPage(const ScanClient &client, AWS::OperationRequest request,
+    std::string_view tokenMember, const TokenSetter &setToken,
+    const std::function<void(const AWS::AnswerNode &body)> &page);
+
+// The common loop over an item list: each page's items in order, each handed to `convert`,
+// which appends its records (none for an item it skips).
+using ItemConverter = std::function<void(const AWS::AnswerNode &item, std::vector<AWSResource> &)>;
+std::vector<AWSResource> scanPages(const ScanClient &client, AWS::OperationRequest request,
+    std::string_view tokenMember, const TokenSetter &setToken, std::string_view itemList,
+    const ItemConverter &convert);
+
+// Sends the request once.
+AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &request);
+
+} // namespace ScannerSupport
