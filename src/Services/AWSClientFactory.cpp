@@ -27,13 +27,21 @@ bool usesProfile(const AWSCredentials &credentials)
 
 AWSClientFactory::AWSClientFactory(AWSCredentials credentials)
     : m_credentials(std::move(credentials))
-    , m_resolver(std::make_shared<AWS::StaticCredentialsProvider>(
-          m_credentials.accessKeyID, m_credentials.secretAccessKey))
+{
+    if (!usesProfile(m_credentials))
+        m_resolver = std::make_shared<AWS::StaticCredentialsProvider>(
+            m_credentials.accessKeyID, m_credentials.secretAccessKey);
+}
+
+AWSClientFactory::AWSClientFactory(
+    AWSCredentials credentials, std::shared_ptr<AWS::CredentialsProvider> resolver)
+    : m_credentials(std::move(credentials))
+    , m_resolver(std::move(resolver))
 { }
 
 void AWSClientFactory::verifyCredentials() const
 {
-    if (usesProfile(m_credentials))
+    if (!m_resolver)
         throw std::runtime_error("Profile credentials are not available in this build.");
     m_resolver->resolve();
 }

@@ -15,6 +15,10 @@ class AWSClientFactory
 {
 public:
     explicit AWSClientFactory(AWSCredentials credentials);
+    // For callers that already hold an identity, such as temporary keys with a session token
+    // from the environment; the record's keys and profile name are then not used.
+    AWSClientFactory(
+        AWSCredentials credentials, std::shared_ptr<AWS::CredentialsProvider> resolver);
 
     const AWSCredentials &credentials() const { return m_credentials; }
 

@@ -1,0 +1,102 @@
+#include "MotoAccount.h"
+#include "support/TestEnvironment.h"
+
+#include "Models/InfrastructureGraph.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun runTool(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    const auto tool = std::filesystem::path(NIMBREL_BINARY_DIR) / "tools/scan/nimbrel-scan";
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(tool.string()), arguments);
+    process.waitForFinished(180000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput().toStdString(),
+        process.readAllStandardError().toStdString()};
+}
+
+QProcessEnvironment keysFor(const std::string &endpoint)
+{
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("AWS_ACCESS_KEY_ID"), QStringLiteral("AKIDSCANTOOL"));
+    environment.insert(QStringLiteral("AWS_SECRET_ACCESS_KEY"), QStringLiteral("tool-secret"));
+    environment.insert(QStringLiteral("AWS_SESSION_TOKEN"), QStringLiteral("tool-session"));
+    environment.insert(QStringLiteral("AWS_ENDPOINT_URL"), QString::fromStdString(endpoint));
+    return environment;
+}
+
+TEST(ScanTool, PrintsTheGraphOfAnEmulatedAccount)
+{
+    MotoAccount account;
+    NIMBREL_REQUIRE_OR_SKIP(account.ready(), account.failure());
+
+    const ToolRun run = runTool(
+        {QStringLiteral("--region"), QStringLiteral("us-east-1")}, keysFor(account.endpoint()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto graph = InfrastructureGraph::fromJSON(run.out);
+    ASSERT_TRUE(graph) << run.out.substr(0, 400);
+    std::set<AWSServiceType> kinds;
+    for (const auto &[key, resource] : graph->resources)
+        kinds.insert(resource.serviceType);
+    for (const auto kind : {AWSServiceType::vpc, AWSServiceType::subnet, AWSServiceType::ec2,
+             AWSServiceType::securityGroup, AWSServiceType::internetGateway,
+             AWSServiceType::natGateway, AWSServiceType::routeTable, AWSServiceType::s3,
+             AWSServiceType::rds, AWSServiceType::dynamoDB, AWSServiceType::neptune,
+             AWSServiceType::lambda, AWSServiceType::apiGateway, AWSServiceType::elb,
+             AWSServiceType::targetGroup, AWSServiceType::redshift, AWSServiceType::elastiCache})
+        EXPECT_TRUE(kinds.contains(kind)) << rawValue(kind);
+    EXPECT_TRUE(graph->resources.contains(account.id("vpcA")));
+    EXPECT_FALSE(graph->edges.empty());
+    EXPECT_EQ(run.err.rfind("Scanning VPCs...\n", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("Building infrastructure map...\nScan complete\n"), std::string::npos);
+    // Keys never appear in anything the tool prints.
+    EXPECT_EQ(run.err.find("tool-secret"), std::string::npos);
+    EXPECT_EQ(run.err.find("tool-session"), std::string::npos);
+}
+
+TEST(ScanTool, FailedScanExitsWithTheErrorText)
+{
+    // A loopback port nobody listens on: the first network step fails.
+    const ToolRun run = runTool(
+        {QStringLiteral("--region"), QStringLiteral("us-east-1")}, keysFor("http://127.0.0.1:9"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(run.err.find("Scanning VPCs...\nnimbrel-scan: "), std::string::npos) << run.err;
+}
+
+TEST(ScanTool, RefusesAWrongCommandLine)
+{
+    const auto environment = keysFor("http://127.0.0.1:9");
+    for (const auto &arguments : {QStringList {}, QStringList {QStringLiteral("--region")},
+             QStringList {QStringLiteral("--zone"), QStringLiteral("us-east-1")}}) {
+        const ToolRun run = runTool(arguments, environment);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
+        EXPECT_NE(run.err.find("usage: nimbrel-scan --region REGION [--profile NAME]"),
+            std::string::npos);
+    }
+
+    auto noKeys = environment;
+    noKeys.remove(QStringLiteral("AWS_ACCESS_KEY_ID"));
+    const ToolRun run = runTool({QStringLiteral("--region"), QStringLiteral("us-east-1")}, noKeys);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("AWS_ACCESS_KEY_ID"), std::string::npos);
+}
+
+} // namespace
