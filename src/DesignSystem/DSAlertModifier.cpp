@@ -21,6 +21,8 @@ public:
         , window_(window)
     {
         setAttribute(Qt::WA_NoSystemBackground);
+        // Keys go to the sheet rather than to whatever had focus in the window below.
+        setFocusPolicy(Qt::StrongFocus);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(card, 0, Qt::AlignCenter);

@@ -76,7 +76,6 @@ DSButton::DSButton(const QString &text, const DSButtonStyle &style, QWidget *par
 {
     setText(text);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     pressAnimation_ = new QVariantAnimation(this);
     pressAnimation_->setEasingCurve(DSEasing::easeOut());

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -180,12 +182,22 @@ TEST(DSFontRegistrarTest, SkipsMissingFilesSilentlyAndReportsBadOnesOnce)
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
 }
 
-TEST(DSFontRegistrarTest, RegisteringTwiceIsSilent)
+TEST(DSFontRegistrarTest, RegistersTheBuildsFacesOnceAndSilently)
 {
-    DSFontRegistrar::registerBundledFonts();
     testing::internal::CaptureStdout();
     DSFontRegistrar::registerBundledFonts();
+    DSFontRegistrar::registerBundledFonts();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // The system may have the same faces installed, so look at the process's own fonts: the
+    // .otf Inter files and the .ttf JetBrains Mono files are among them, each once.
+    std::map<QString, int> faces;
+    for (int id = 0; id < 256; ++id) {
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id))
+            ++faces[family];
+    }
+    EXPECT_EQ(faces[QStringLiteral("Inter")], 4);
+    EXPECT_EQ(faces[QStringLiteral("JetBrains Mono")], 2);
 }
 
 } // namespace
