@@ -106,13 +106,21 @@ TEST_F(DSAlertViewTest, LongTextsWrapInTheColumnAndGrowTheCard)
     DSAlertView shortCard(
         DSAlertContent::from("x"), [] {}, [] {});
     layOut(shortCard);
-    const std::string longText(600, 'w');
+    const std::string longText = "anthropic:" + std::string(600, 'w');
     DSAlertView longCard(
         DSAlertContent::from(longText), [] {}, [] {});
     layOut(longCard);
     EXPECT_EQ(longCard.width(), 420);
     EXPECT_GT(longCard.height(), shortCard.height() + 60);
     EXPECT_EQ(bodyText(longCard).toStdString(), longText);
+
+    // The raw box wraps the same unbroken text inside its 10-point padding.
+    auto *toggle = static_cast<QAbstractButton *>(longCard.rawToggle());
+    ASSERT_NE(toggle, nullptr);
+    click(*toggle);
+    ASSERT_TRUE(waitUntil([&] { return longCard.rawText()->height() > 60; }));
+    EXPECT_EQ(longCard.rawText()->width(), 328 - 20);
+    EXPECT_EQ(longCard.width(), 420);
 }
 
 TEST_F(DSAlertViewTest, PrimaryActionsCloseTheCardInTheirOrder)
