@@ -199,15 +199,21 @@ Status SecretStore::copy(
     if (request.status != success)
         return request.status;
 
-    GError *raw = nullptr;
-    const Value value(secret_service_lookup_sync(
-        request.service.get(), schema(), request.attributes.get(), nullptr, &raw));
-    if (raw != nullptr)
-        return failure("read", Error(raw));
-    if (!value)
+    // A plain lookup cannot tell a locked item from a missing one, so search and look.
+    ItemList items;
+    const auto flags
+        = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    if (const Status status = findItems("read", request, flags, items); status != success)
+        return status;
+    if (!items)
         return itemNotFound;
+
+    auto *item = static_cast<SecretItem *>(items.get()->data);
+    if (secret_item_get_locked(item))
+        return interactionNotAllowed;
+    const Value value(secret_item_get_secret(item));
     gsize length = 0;
-    if (const gchar *bytes = secret_value_get(value.get(), &length); bytes != nullptr)
+    if (const gchar *bytes = value ? secret_value_get(value.get(), &length) : nullptr)
         data.emplace(bytes, length);
     return success;
 }
@@ -218,10 +224,20 @@ Status SecretStore::remove(std::string_view serviceName, std::string_view accoun
     if (request.status != success)
         return request.status;
 
-    GError *raw = nullptr;
-    const gboolean removed = secret_service_clear_sync(
-        request.service.get(), schema(), request.attributes.get(), nullptr, &raw);
-    if (raw != nullptr)
-        return failure("delete", Error(raw));
-    return removed ? success : itemNotFound;
+    // Deleting through a search makes a locked item an error rather than a silent no-op.
+    ItemList items;
+    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+    if (const Status status = findItems("delete", request, flags, items); status != success)
+        return status;
+    if (!items)
+        return itemNotFound;
+    for (GList *node = items.get(); node != nullptr; node = node->next) {
+        auto *item = static_cast<SecretItem *>(node->data);
+        if (secret_item_get_locked(item))
+            return interactionNotAllowed;
+        GError *raw = nullptr;
+        if (!secret_item_delete_sync(item, nullptr, &raw))
+            return failure("delete", Error(raw));
+    }
+    return success;
 }

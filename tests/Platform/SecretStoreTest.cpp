@@ -5,12 +5,16 @@
 #include "support/PrivateKeyring.h"
 #include "support/ScopedEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -140,6 +144,70 @@ TEST(SecretStoreWithoutService, FailsAndNeverFallsBackToAFile)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_TRUE(std::filesystem::is_empty(homePath)) << "nothing stored in a file instead";
+}
+
+// A locked keyring that cannot ask the user (no display for its prompt) refuses every access
+// with "interaction not allowed". It runs in a keyring session of its own, since locking the
+// shared one would disturb the tests running beside it.
+TEST(SecretStoreLocked, RefusesAccessWithoutUnlocking)
+{
+    const char *role = std::getenv("NIMBREL_LOCKED_KEYRING_CHILD");
+    if (role == nullptr) {
+        const QString session = QStringLiteral(NIMBREL_SOURCE_DIR "/scripts/keyring-session");
+        NIMBREL_REQUIRE_OR_SKIP(
+            !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
+                && !QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"))
+                        .isEmpty(),
+            "dbus-run-session and gnome-keyring-daemon are needed");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NIMBREL_LOCKED_KEYRING_CHILD"), QStringLiteral("1"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(session,
+            {QCoreApplication::applicationFilePath(),
+                QStringLiteral("--gtest_filter=SecretStoreLocked.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+
+    const std::string account = uniqueAccount();
+    ASSERT_EQ(SecretStore::add(kService, account, "before"), SecretStore::success);
+    KeychainService::save(AWSCredentials {"a", "s", "r", std::nullopt}, account);
+    QProcess lock;
+    lock.start(QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+            QStringLiteral("--dest=org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+            QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+    ASSERT_TRUE(lock.waitForFinished(10000));
+    ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
+
+    std::optional<std::string> data;
+    EXPECT_EQ(SecretStore::add(kService, uniqueAccount(), "x"), SecretStore::interactionNotAllowed);
+    EXPECT_EQ(SecretStore::update(kService, account, "after"), SecretStore::interactionNotAllowed);
+    EXPECT_EQ(SecretStore::copy(kService, account, data), SecretStore::interactionNotAllowed);
+    EXPECT_EQ(data, std::nullopt);
+    EXPECT_EQ(SecretStore::remove(kService, account), SecretStore::interactionNotAllowed);
+    try {
+        KeychainService::load(account);
+        ADD_FAILURE() << "read a locked item";
+    } catch (const KeychainError &error) {
+        EXPECT_STREQ(error.what(), "Keychain error: -25308");
+    }
+    try {
+        KeychainService::remove(account);
+        ADD_FAILURE() << "a locked item reported as deleted";
+    } catch (const KeychainError &error) {
+        EXPECT_STREQ(error.what(), "Keychain error: -25308");
+    }
 }
 
 } // namespace
