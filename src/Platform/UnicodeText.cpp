@@ -95,4 +95,19 @@ std::string graphemePrefix(std::string_view text, std::size_t count)
     return toStd(q.left(end));
 }
 
+std::string graphemeSuffix(std::string_view text, std::size_t count)
+{
+    const QString q = toQString(text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, q);
+    finder.toEnd();
+    qsizetype start = q.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous == -1)
+            break;
+        start = previous;
+    }
+    return toStd(q.mid(start));
+}
+
 } // namespace UnicodeText

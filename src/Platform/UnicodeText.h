@@ -30,4 +30,7 @@ std::size_t graphemeCount(std::string_view text);
 // The first `count` grapheme clusters of the text (the whole text when it has fewer).
 std::string graphemePrefix(std::string_view text, std::size_t count);
 
+// The last `count` grapheme clusters of the text (the whole text when it has fewer).
+std::string graphemeSuffix(std::string_view text, std::size_t count);
+
 } // namespace UnicodeText

@@ -1,0 +1,624 @@
+#include "Views/Map/MapCanvasRenderer.h"
+
+#include "Platform/UnicodeText.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace {
+
+QColor withOpacity(const QColor &color, double opacity)
+{
+    QColor result = color;
+    result.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return result;
+}
+
+// A rounded rectangle whose corners ease into the straight sides (curvature grows smoothly
+// from zero) instead of meeting them in a circular arc. Each corner is three cubic segments
+// that reach 1.528665 × radius along each side; the radius shrinks for small boxes so that
+// opposite corners never overlap.
+QPainterPath continuousRoundedRect(const QRectF &rect, double radius)
+{
+    constexpr double reach = 1.52866483;
+    const double r
+        = std::max(0.0, std::min(radius, std::min(rect.width(), rect.height()) / 2 / reach));
+    const double l = rect.left();
+    const double t = rect.top();
+    const double rt = rect.left() + rect.width();
+    const double b = rect.top() + rect.height();
+
+    // Corner points in the frame of one corner: (along the first side, along the second),
+    // measured inwards from the corner in units of the radius.
+    struct P
+    {
+        double u;
+        double v;
+    };
+    static constexpr P corner[] = {
+        {1.52866483, 0.00000000}, // start on the first side
+        {1.08849323, 0.00000000},
+        {0.86840689, 0.00000000},
+        {0.66993427, 0.06549600},
+        {0.63149399, 0.07491100}, // straight piece
+        {0.37282392, 0.16905899},
+        {0.16906013, 0.37282401},
+        {0.07491176, 0.63149399},
+        {0.00000000, 0.86840701},
+        {0.00000000, 1.08849299},
+        {0.00000000, 1.52866483},
+    };
+
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    // Each corner: origin, direction along the incoming side (u), direction of the outgoing
+    // side (v). Clockwise on screen: top-right, bottom-right, bottom-left, top-left.
+    struct Corner
+    {
+        double x;
+        double y;
+        double ux;
+        double uy;
+        double vx;
+        double vy;
+    };
+    const Corner corners[] = {
+        {rt, t, -1, 0, 0, 1},
+        {rt, b, 0, -1, -1, 0},
+        {l, b, 1, 0, 0, -1},
+        {l, t, 0, 1, 1, 0},
+    };
+    const auto at = [&](const Corner &c, const P &p) {
+        return QPointF(c.x + r * (p.u * c.ux + p.v * c.vx), c.y + r * (p.u * c.uy + p.v * c.vy));
+    };
+    path.moveTo(at(corners[3], corner[10]));
+    for (const Corner &c : corners) {
+        path.lineTo(at(c, corner[0]));
+        path.cubicTo(at(c, corner[1]), at(c, corner[2]), at(c, corner[3]));
+        path.lineTo(at(c, corner[4]));
+        path.cubicTo(at(c, corner[5]), at(c, corner[6]), at(c, corner[7]));
+        path.cubicTo(at(c, corner[8]), at(c, corner[9]), at(c, corner[10]));
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QPen strokePen(const QColor &color, double width, Qt::PenCapStyle cap, bool dashed)
+{
+    QPen pen(color, width, Qt::SolidLine, cap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    if (dashed) {
+        // Qt measures dashes in line widths; these are 4 points on, 4 off.
+        pen.setDashPattern({4 / width, 4 / width});
+        pen.setDashOffset(0);
+    }
+    return pen;
+}
+
+void fillAndStroke(QPainter &context, const QPainterPath &path, const QColor &fill, const QPen &pen)
+{
+    context.fillPath(path, fill);
+    context.strokePath(path, pen);
+}
+
+enum class Anchor { topLeading, topTrailing, center };
+
+// The few blurred layers (a selection glow) blur with three box passes, which approximate a
+// Gaussian of the given standard deviation within a few percent and cost the same whatever
+// the radius.
+void boxBlur(QImage &image, double sigma)
+{
+    if (sigma < 0.5)
+        return;
+    // Box widths for three passes whose variance adds up to sigma² (Kovesi).
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m
+        = (12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4);
+    const int smaller = static_cast<int>(std::lround(m));
+
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<std::uint32_t> scratch(static_cast<std::size_t>(std::max(w, h)));
+    const auto pass = [&](std::uint32_t *line, int length, int stride, int radius) {
+        for (int i = 0; i < length; ++i)
+            scratch[static_cast<std::size_t>(i)] = line[i * stride];
+        const int span = 2 * radius + 1;
+        int sums[4] = {0, 0, 0, 0};
+        const auto add = [&](int index, int sign) {
+            if (index < 0 || index >= length)
+                return; // transparent beyond the edges
+            const std::uint32_t p = scratch[static_cast<std::size_t>(index)];
+            for (int c = 0; c < 4; ++c)
+                sums[c] += sign * static_cast<int>((p >> (8 * c)) & 0xff);
+        };
+        for (int i = -radius; i < radius; ++i)
+            add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            add(i + radius, 1);
+            std::uint32_t out = 0;
+            for (int c = 0; c < 4; ++c)
+                out |= static_cast<std::uint32_t>((sums[c] + span / 2) / span) << (8 * c);
+            line[i * stride] = out;
+            add(i - radius, -1);
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        const int radius = ((k < smaller) ? lower : upper) / 2;
+        if (radius < 1)
+            continue;
+        for (int y = 0; y < h; ++y)
+            pass(reinterpret_cast<std::uint32_t *>(image.scanLine(y)), w, 1, radius);
+        auto *bits = reinterpret_cast<std::uint32_t *>(image.bits());
+        const int stride = static_cast<int>(image.bytesPerLine() / 4);
+        for (int x = 0; x < w; ++x)
+            pass(bits + x, h, stride, radius);
+    }
+}
+
+} // namespace
+
+// What one frame shares between its drawing steps: the fonts, and the part of the map that
+// is visible (map coordinates), against which off-screen elements are skipped.
+struct MapCanvasRenderer::Frame
+{
+    // Absent: everything is drawn.
+    std::optional<QRectF> visible;
+    QFont title11Semibold;
+    QFont title11Bold;
+    QFont mono11Semibold;
+    QFont mono10Semibold;
+    QFont mono10;
+    QFont mono9_5;
+    QFont mono9_5Semibold;
+    QFont mono9_5Medium;
+    QFont mono9;
+
+    bool isVisible(const QRectF &rect) const { return !visible || visible->intersects(rect); }
+
+    // Draws a single line at its natural size with the given anchor of its box at the point.
+    static void drawText(QPainter &context, const QFont &font, const QColor &color,
+        const QString &text, QPointF point, Anchor anchor)
+    {
+        const QFontMetricsF metrics(font, context.device());
+        double x = point.x();
+        double y = point.y();
+        if (anchor != Anchor::topLeading) {
+            const double width = metrics.horizontalAdvance(text);
+            x -= anchor == Anchor::center ? width / 2 : width;
+        }
+        if (anchor == Anchor::center)
+            y -= metrics.height() / 2;
+        context.setFont(font);
+        context.setPen(color);
+        context.drawText(QPointF(x, y + metrics.ascent()), text);
+    }
+
+    static double textWidth(const QPainter &context, const QFont &font, const QString &text)
+    {
+        return QFontMetricsF(font, context.device()).horizontalAdvance(text);
+    }
+};
+
+namespace {
+
+// Fonts are given in map points; Qt sizes them in points of the device's resolution.
+QFont systemFont(
+    QFontDatabase::SystemFont kind, double size, QFont::Weight weight, const QPaintDevice *device)
+{
+    QFont font = QFontDatabase::systemFont(kind);
+    const double dpi = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : 72;
+    font.setPointSizeF(size * 72 / dpi);
+    font.setWeight(weight);
+    // Zooming scales the text continuously; hinting would make glyphs jump between sizes.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool isPublicSubnet(const AWSResource &subnet)
+{
+    const auto it = subnet.properties.find("mapPublicIpOnLaunch");
+    return it != subnet.properties.end() && it->second == "true";
+}
+
+QColor rgb(int r, int g, int b)
+{
+    return QColor::fromRgb(r, g, b);
+}
+
+} // namespace
+
+const QColor &MapCanvasRenderer::nodeFill()
+{
+    static const QColor color = rgb(15, 19, 32);
+    return color;
+}
+
+const QColor &MapCanvasRenderer::fgDimmer()
+{
+    static const QColor color = rgb(110, 110, 124);
+    return color;
+}
+
+const QColor &MapCanvasRenderer::vpcLabel()
+{
+    static const QColor color = rgb(143, 232, 255);
+    return color;
+}
+
+const QColor &MapCanvasRenderer::publicLabel()
+{
+    static const QColor color = rgb(124, 227, 180);
+    return color;
+}
+
+const QColor &MapCanvasRenderer::privateLabel()
+{
+    static const QColor color = rgb(196, 163, 255);
+    return color;
+}
+
+QColor MapCanvasRenderer::colorForCategory(AWSServiceType type)
+{
+    switch (category(type)) {
+    case ServiceCategory::networking:
+    case ServiceCategory::loadBalancing:
+    case ServiceCategory::contentDelivery:
+        return rgb(143, 232, 255);
+    case ServiceCategory::compute:
+    case ServiceCategory::containers:
+        return rgb(255, 184, 107);
+    case ServiceCategory::storageAndDatabase:
+    case ServiceCategory::caching:
+        return rgb(110, 230, 194);
+    case ServiceCategory::analytics:
+        return rgb(196, 163, 255);
+    case ServiceCategory::integration:
+        return rgb(255, 146, 192);
+    case ServiceCategory::security:
+    case ServiceCategory::management:
+        return rgb(244, 197, 106);
+    }
+    return rgb(143, 232, 255);
+}
+
+std::string_view MapCanvasRenderer::shortServiceName(AWSServiceType type)
+{
+    switch (type) {
+    case AWSServiceType::securityGroup:
+        return "SG";
+    case AWSServiceType::internetGateway:
+        return "IGW";
+    case AWSServiceType::natGateway:
+        return "NAT";
+    case AWSServiceType::routeTable:
+        return "Route";
+    case AWSServiceType::apiGateway:
+        return "API GW";
+    case AWSServiceType::elb:
+        return "ELB";
+    case AWSServiceType::targetGroup:
+        return "Target";
+    case AWSServiceType::glueJob:
+        return "Glue Job";
+    case AWSServiceType::glueCrawler:
+        return "Crawler";
+    case AWSServiceType::glueDatabase:
+        return "Glue DB";
+    case AWSServiceType::glueTable:
+        return "Glue Tbl";
+    case AWSServiceType::stepFunction:
+        return "Step Fn";
+    case AWSServiceType::eventBridgeBus:
+        return "EvtBus";
+    case AWSServiceType::eventBridgeRule:
+        return "EvtRule";
+    case AWSServiceType::ecsCluster:
+        return "ECS";
+    case AWSServiceType::ecsService:
+        return "ECS Svc";
+    case AWSServiceType::cloudFront:
+        return "CloudFront";
+    case AWSServiceType::route53HostedZone:
+        return "Route53";
+    case AWSServiceType::elastiCache:
+        return "Cache";
+    case AWSServiceType::secretsManager:
+        return "Secret";
+    case AWSServiceType::cloudWatchAlarm:
+        return "Alarm";
+    case AWSServiceType::kinesis:
+        return "Kinesis";
+    case AWSServiceType::emr:
+        return "EMR";
+    case AWSServiceType::msk:
+        return "MSK";
+    default:
+        return rawValue(type);
+    }
+}
+
+std::string MapCanvasRenderer::truncatedName(std::string_view text, double boxWidth, double inset)
+{
+    // Clamped so that the conversion is defined for any width.
+    const double fit = std::clamp((boxWidth - inset) / 4.95, 0.0, 1e9);
+    const auto limit = std::max<std::size_t>(3, static_cast<std::size_t>(fit));
+    // No text has more user-perceived characters than bytes: short texts need no counting.
+    if (text.size() <= limit || UnicodeText::graphemeCount(text) <= limit)
+        return std::string(text);
+    return UnicodeText::graphemePrefix(text, limit - 1) + "\u2026";
+}
+
+double MapCanvasRenderer::emphasis(AWSServiceType type) const
+{
+    return !highlightedServiceType || *highlightedServiceType == type ? 1.0 : 0.3;
+}
+
+void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
+{
+    const QPaintDevice *device = context.device();
+    Frame frame;
+    // What the device shows, in map coordinates; a clip narrows it further.
+    // Devices without a fixed area (a picture being recorded) report an empty viewport; there
+    // nothing is skipped.
+    const QRect viewport = context.viewport();
+    const QTransform toMap = context.combinedTransform().inverted();
+    if (!viewport.isEmpty()) {
+        frame.visible = toMap.mapRect(QRectF(viewport));
+        if (context.hasClipping())
+            frame.visible = frame.visible->intersected(context.clipBoundingRect());
+    }
+    using F = QFontDatabase;
+    frame.title11Semibold = systemFont(F::GeneralFont, 11, QFont::DemiBold, device);
+    frame.title11Bold = systemFont(F::GeneralFont, 11, QFont::Bold, device);
+    frame.mono11Semibold = systemFont(F::FixedFont, 11, QFont::DemiBold, device);
+    frame.mono10Semibold = systemFont(F::FixedFont, 10, QFont::DemiBold, device);
+    frame.mono10 = systemFont(F::FixedFont, 10, QFont::Normal, device);
+    frame.mono9_5 = systemFont(F::FixedFont, 9.5, QFont::Normal, device);
+    frame.mono9_5Semibold = systemFont(F::FixedFont, 9.5, QFont::DemiBold, device);
+    frame.mono9_5Medium = systemFont(F::FixedFont, 9.5, QFont::Medium, device);
+    frame.mono9 = systemFont(F::FixedFont, 9, QFont::Normal, device);
+
+    context.save();
+    context.setRenderHint(QPainter::Antialiasing, true);
+    context.setRenderHint(QPainter::TextAntialiasing, true);
+
+    for (const LayoutNode &node : nodes) {
+        if (node.resource.serviceType == AWSServiceType::vpc)
+            drawVPCContainer(context, frame, node);
+    }
+    for (const LayoutGroup &group : groups)
+        drawGroupContainer(context, frame, group);
+    for (const LayoutNode &node : nodes) {
+        for (const LayoutNode &child : node.children) {
+            if (child.resource.serviceType == AWSServiceType::subnet)
+                drawSubnetContainer(context, frame, child);
+        }
+    }
+    for (const LayoutEdge &edge : edges) {
+        const QRectF extent
+            = QRectF(edge.fromPoint, edge.toPoint).normalized().adjusted(-12, -12, 12, 12);
+        if (frame.isVisible(extent))
+            drawEdge(context, edge);
+    }
+    for (const LayoutNode &node : nodes)
+        drawResourceNodes(context, frame, node);
+
+    context.restore();
+}
+
+void MapCanvasRenderer::drawVPCContainer(
+    QPainter &context, const Frame &frame, const LayoutNode &node) const
+{
+    const QRectF &rect = node.rect;
+    const auto cidr = node.resource.properties.find("cidrBlock");
+    const bool hasCidr = cidr != node.resource.properties.end();
+    if (!frame.isVisible(rect.adjusted(-2, -2, 2, 2))) {
+        // The texts are never shortened and may reach past the box's right edge.
+        double textRight = Frame::textWidth(context, frame.mono11Semibold, qs(node.resource.name));
+        if (hasCidr)
+            textRight
+                = std::max(textRight, Frame::textWidth(context, frame.mono9_5, qs(cidr->second)));
+        if (!frame.isVisible(QRectF(rect.left(), rect.top(), 16 + textRight + 4, 48)))
+            return;
+    }
+    const double a = emphasis(AWSServiceType::vpc);
+    const QPainterPath shape = continuousRoundedRect(rect, 14);
+    fillAndStroke(context, shape, withOpacity(vpcLabel(), 0.03 * a),
+        strokePen(withOpacity(vpcLabel(), 0.3 * a), 1.4, Qt::FlatCap, true));
+    Frame::drawText(context, frame.mono11Semibold, withOpacity(vpcLabel(), 0.85 * a),
+        qs(node.resource.name), {rect.left() + 16, rect.top() + 14}, Anchor::topLeading);
+    if (hasCidr) {
+        Frame::drawText(context, frame.mono9_5, withOpacity(vpcLabel(), 0.55 * a), qs(cidr->second),
+            {rect.left() + 16, rect.top() + 29}, Anchor::topLeading);
+    }
+}
+
+void MapCanvasRenderer::drawGroupContainer(
+    QPainter &context, const Frame &frame, const LayoutGroup &group) const
+{
+    const QRectF &rect = group.rect;
+    const QString title = qs(rawValue(group.serviceType)).toUpper();
+    const QString count = QString::number(group.count);
+    if (!frame.isVisible(rect.adjusted(-2, -2, 2, 2))) {
+        const double titleWidth = Frame::textWidth(context, frame.mono10Semibold, title);
+        const double countWidth = Frame::textWidth(context, frame.mono10, count);
+        const QRectF textExtent(
+            std::min(rect.left(), rect.left() + rect.width() - 16 - countWidth - 4), rect.top(),
+            std::max(rect.width(), 16 + titleWidth + 4), 40);
+        if (!frame.isVisible(textExtent))
+            return;
+    }
+    const double a = emphasis(group.serviceType);
+    const QColor c = colorForCategory(group.serviceType);
+    fillAndStroke(context, continuousRoundedRect(rect, 12), withOpacity(c, 0.03 * a),
+        strokePen(withOpacity(c, 0.28 * a), 1.2, Qt::FlatCap, true));
+    Frame::drawText(context, frame.mono10Semibold, withOpacity(c, 0.9 * a), title,
+        {rect.left() + 16, rect.top() + 12}, Anchor::topLeading);
+    Frame::drawText(context, frame.mono10, withOpacity(fgDimmer(), a), count,
+        {rect.left() + rect.width() - 16, rect.top() + 12}, Anchor::topTrailing);
+}
+
+namespace {
+
+// Boxes whose texts are shortened to their width; what reaches past the box stays within
+// these margins, the selection glow included.
+QRectF withTextMargins(const QRectF &rect)
+{
+    const double dx = rect.width() / 2 + 24;
+    return rect.adjusted(-dx, -24, dx, 24);
+}
+
+} // namespace
+
+void MapCanvasRenderer::drawSubnetContainer(
+    QPainter &context, const Frame &frame, const LayoutNode &node) const
+{
+    const QRectF &rect = node.rect;
+    if (!frame.isVisible(withTextMargins(rect)))
+        return;
+    const double a = emphasis(AWSServiceType::subnet);
+    const bool isPublic = isPublicSubnet(node.resource);
+    const QColor &c = isPublic ? publicLabel() : privateLabel();
+    fillAndStroke(context, continuousRoundedRect(rect, 10), withOpacity(c, 0.05 * a),
+        strokePen(withOpacity(c, 0.35 * a), 1.4, Qt::FlatCap, false));
+    Frame::drawText(context, frame.mono9_5Semibold, withOpacity(c, 0.95 * a),
+        isPublic ? QStringLiteral("PUBLIC") : QStringLiteral("PRIVATE"),
+        {rect.left() + 12, rect.top() + 10}, Anchor::topLeading);
+    Frame::drawText(context, frame.mono9, withOpacity(fgDimmer(), a),
+        qs(truncatedName(node.resource.name, rect.width(), 24)),
+        {rect.left() + 12, rect.top() + 24}, Anchor::topLeading);
+    if (const auto zone = node.resource.properties.find("availabilityZone");
+        zone != node.resource.properties.end()) {
+        Frame::drawText(context, frame.mono9_5Medium, withOpacity(c, 0.6 * a),
+            qs(UnicodeText::graphemeSuffix(zone->second, 2)),
+            {rect.left() + rect.width() - 12, rect.top() + 10}, Anchor::topTrailing);
+    }
+}
+
+void MapCanvasRenderer::drawEdge(QPainter &context, const LayoutEdge &edge) const
+{
+    QColor color;
+    double width = 0;
+    bool dashed = false;
+    switch (edge.relationship) {
+    case EdgeRelationship::contains:
+        // Containment shows as nesting. (A zero-width pen would draw a hairline in Qt.)
+        return;
+    case EdgeRelationship::routes:
+        color = rgb(184, 255, 110);
+        width = 1.5;
+        break;
+    case EdgeRelationship::secures:
+        color = rgb(255, 110, 130);
+        width = 1;
+        dashed = true;
+        break;
+    case EdgeRelationship::balances:
+        color = rgb(255, 122, 26);
+        width = 2;
+        break;
+    case EdgeRelationship::associates:
+        color = withOpacity(Qt::white, 0.35);
+        width = 1;
+        break;
+    }
+    const QColor drawn = withOpacity(color, 0.45);
+
+    const QPointF from = edge.fromPoint;
+    const QPointF to = edge.toPoint;
+    const double midY = (from.y() + to.y()) / 2;
+    QPainterPath curve(from);
+    curve.cubicTo(QPointF(from.x(), midY), QPointF(to.x(), midY), to);
+    context.strokePath(curve, strokePen(drawn, width, Qt::RoundCap, dashed));
+
+    // The arrowhead follows the straight line from source to target, not the curve's end.
+    const double theta = std::atan2(to.y() - from.y(), to.x() - from.x());
+    constexpr double side = 8;
+    constexpr double spread = std::numbers::pi / 6;
+    QPainterPath head(to);
+    head.lineTo(to - side * QPointF(std::cos(theta - spread), std::sin(theta - spread)));
+    head.lineTo(to - side * QPointF(std::cos(theta + spread), std::sin(theta + spread)));
+    head.closeSubpath();
+    head.setFillRule(Qt::WindingFill);
+    context.fillPath(head, drawn);
+}
+
+void MapCanvasRenderer::drawResourceNodes(
+    QPainter &context, const Frame &frame, const LayoutNode &node) const
+{
+    // The pre-order of LayoutNode::flattened(), walked without copying the subtree.
+    const AWSServiceType kind = node.resource.serviceType;
+    if (kind != AWSServiceType::vpc && kind != AWSServiceType::subnet)
+        drawResourceNode(context, frame, node);
+    for (const LayoutNode &child : node.children)
+        drawResourceNodes(context, frame, child);
+}
+
+void MapCanvasRenderer::drawResourceNode(
+    QPainter &context, const Frame &frame, const LayoutNode &node) const
+{
+    const QRectF &rect = node.rect;
+    if (!frame.isVisible(withTextMargins(rect)))
+        return;
+    const AWSResource &resource = node.resource;
+    const double a = emphasis(resource.serviceType);
+    const QColor c = colorForCategory(resource.serviceType);
+    const bool selected = selectedResourceID && *selectedResourceID == resource.id;
+    const QPainterPath shape = continuousRoundedRect(rect, 9);
+
+    if (selected) {
+        // The glow is drawn in a layer of its own at the device's resolution, blurred, and
+        // laid under the node. It keeps its opacity when the node's kind is faded.
+        const QTransform toDevice = context.combinedTransform();
+        const double scale = std::sqrt(std::abs(toDevice.determinant()));
+        const double ratio = context.device()->devicePixelRatioF();
+        const double reach = 2 + 3 * 3; // half the line, three standard deviations
+        const QRect area
+            = toDevice.mapRect(rect.adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+        if (!area.isEmpty() && area.width() * ratio < 8192 && area.height() * ratio < 8192) {
+            QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(ratio);
+            layer.fill(Qt::transparent);
+            {
+                QPainter glow(&layer);
+                glow.setRenderHint(QPainter::Antialiasing, true);
+                glow.setTransform(toDevice * QTransform::fromTranslate(-area.left(), -area.top()));
+                glow.strokePath(shape, strokePen(withOpacity(c, 0.6), 4, Qt::FlatCap, false));
+            }
+            boxBlur(layer, 3 * scale * ratio);
+            context.save();
+            context.resetTransform();
+            context.drawImage(area.topLeft(), layer);
+            context.restore();
+        }
+    }
+
+    context.fillPath(shape, selected ? withOpacity(c, 0.15 * a) : withOpacity(nodeFill(), a));
+    context.strokePath(shape, strokePen(withOpacity(c, a), selected ? 2 : 1.4, Qt::FlatCap, false));
+    Frame::drawText(context, selected ? frame.title11Bold : frame.title11Semibold,
+        withOpacity(c, a), qs(shortServiceName(resource.serviceType)),
+        {rect.center().x(), rect.top() + 12}, Anchor::center);
+    const std::string &label = resource.name.empty() ? resource.id : resource.name;
+    Frame::drawText(context, frame.mono9, withOpacity(fgDimmer(), a),
+        qs(truncatedName(label, rect.width(), 12)), {rect.center().x(), rect.top() + 28},
+        Anchor::center);
+}
