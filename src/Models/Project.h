@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class ProjectStore;
 
@@ -24,6 +26,28 @@ class Project : public QObject
 
 public:
     using Date = std::chrono::system_clock::time_point;
+
+    // One stored attribute; each is stored under its own name.
+    struct Attribute
+    {
+        enum class Type { text, date, bytes };
+        std::string_view name;
+        Type type;
+        bool mayBeAbsent;
+        // Values that grow with the account, which the store may keep apart from the record.
+        bool externalStorage;
+    };
+    // The stored attributes in schema order.
+    static constexpr std::array<Attribute, 8> schemaMetadata {{
+        {"name", Attribute::Type::text, false, false},
+        {"awsRegion", Attribute::Type::text, false, false},
+        {"createdAt", Attribute::Type::date, false, false},
+        {"lastScannedAt", Attribute::Type::date, true, false},
+        {"credentialKeychainID", Attribute::Type::text, false, false},
+        {"infrastructureJSON", Attribute::Type::bytes, true, true},
+        {"assessmentJSON", Attribute::Type::bytes, true, true},
+        {"lastAssessedAt", Attribute::Type::date, true, false},
+    }};
 
     // A record not yet in any store: created now, no graph, no assessment, no dates besides.
     static std::shared_ptr<Project> create(

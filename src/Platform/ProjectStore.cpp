@@ -35,23 +35,10 @@ constexpr std::string_view kCreateSchema = R"sql(
     ) STRICT;
 )sql";
 
-struct ColumnInfo
+template<typename Column> const Project::Attribute &attribute(Column column)
 {
-    std::string_view name;
-    bool isBlob;
-};
-
-// In the order of ProjectStore::Column.
-constexpr std::array kColumns {
-    ColumnInfo {"name", false},
-    ColumnInfo {"awsRegion", false},
-    ColumnInfo {"createdAt", false},
-    ColumnInfo {"lastScannedAt", false},
-    ColumnInfo {"credentialKeychainID", false},
-    ColumnInfo {"infrastructureJSON", true},
-    ColumnInfo {"assessmentJSON", true},
-    ColumnInfo {"lastAssessedAt", false},
-};
+    return Project::schemaMetadata.at(static_cast<std::size_t>(column));
+}
 
 // Dates are stored as nanoseconds since 1970, the clock's own resolution, so a date reads
 // back equal to the one written.
@@ -295,18 +282,21 @@ void ProjectStore::remove(const std::shared_ptr<Project> &project)
 
 void ProjectStore::write(std::int64_t id, std::initializer_list<Write> writes)
 {
+    static_assert(
+        static_cast<std::size_t>(Column::lastAssessedAt) + 1 == Project::schemaMetadata.size());
     try {
         m_db->execute("BEGIN IMMEDIATE");
         try {
             for (const Write &change : writes) {
-                const ColumnInfo &info = kColumns[static_cast<std::size_t>(change.column)];
+                const Project::Attribute &info = attribute(change.column);
                 // The column name comes from the fixed table above, never from outside.
                 auto statement = m_db->prepare(
                     "UPDATE Project SET " + std::string(info.name) + " = ?1 WHERE id = ?2");
                 if (const auto *date = std::get_if<Project::Date>(&change.value))
                     statement.bindInteger(1, toStored(*date));
                 else if (const auto *bytes = std::get_if<std::string>(&change.value))
-                    info.isBlob ? statement.bindBlob(1, *bytes) : statement.bindText(1, *bytes);
+                    info.type == Project::Attribute::Type::bytes ? statement.bindBlob(1, *bytes)
+                                                                 : statement.bindText(1, *bytes);
                 else
                     statement.bindNull(1);
                 statement.bindInteger(2, id).run();
@@ -338,7 +328,7 @@ ProjectStore::Value ProjectStore::valueOf(const std::optional<std::string> &byte
 
 std::optional<std::string> ProjectStore::readBlob(std::int64_t id, Column column)
 {
-    const ColumnInfo &info = kColumns[static_cast<std::size_t>(column)];
+    const Project::Attribute &info = attribute(column);
     try {
         auto statement
             = m_db->prepare("SELECT " + std::string(info.name) + " FROM Project WHERE id = ?1");

@@ -56,6 +56,7 @@ Q_SIGNALS:
 private:
     friend class Project;
 
+    // Indexes into Project::schemaMetadata.
     enum class Column {
         name,
         awsRegion,

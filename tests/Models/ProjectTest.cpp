@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,25 @@ TEST(Project, NewProjectHoldsOnlyItsCreationValues)
     EXPECT_EQ(project->loadAssessment(), std::nullopt);
     EXPECT_EQ(project->persistentID(), std::nullopt);
     EXPECT_EQ(Project::create("", "", "")->name(), "") << "an empty name is accepted";
+}
+
+TEST(Project, SchemaListsTheEightAttributesInOrder)
+{
+    using Type = Project::Attribute::Type;
+    const std::vector<std::tuple<std::string, Type, bool, bool>> expected {
+        {"name", Type::text, false, false},
+        {"awsRegion", Type::text, false, false},
+        {"createdAt", Type::date, false, false},
+        {"lastScannedAt", Type::date, true, false},
+        {"credentialKeychainID", Type::text, false, false},
+        {"infrastructureJSON", Type::bytes, true, true},
+        {"assessmentJSON", Type::bytes, true, true},
+        {"lastAssessedAt", Type::date, true, false},
+    };
+    std::vector<std::tuple<std::string, Type, bool, bool>> actual;
+    for (const auto &a : Project::schemaMetadata)
+        actual.emplace_back(std::string(a.name), a.type, a.mayBeAbsent, a.externalStorage);
+    EXPECT_EQ(actual, expected);
 }
 
 TEST(Project, GraphRoundTrip)
