@@ -1,5 +1,7 @@
 #include "Services/AWSConfigProfiles.h"
 
+#include "Platform/UnicodeText.h"
+
 void AWSConfigProfiles::absorb(const std::vector<AWSConfigSection> &sections)
 {
     for (const AWSConfigSection &section : sections) {
@@ -17,6 +19,6 @@ void AWSConfigProfiles::absorb(const std::vector<AWSConfigSection> &sections)
 
 const AWSConfigProfiles::Values *AWSConfigProfiles::values(std::string_view name) const
 {
-    const auto found = m_values.find(name);
+    const auto found = m_values.find(UnicodeText::composed(name));
     return found == m_values.end() ? nullptr : &found->second;
 }

@@ -20,7 +20,8 @@ public:
 
     // Every profile name in first-seen order.
     const std::vector<std::string> &names() const { return m_names; }
-    // The merged keys of one profile, or null when no section named it.
+    // The merged keys of one profile, or null when no section named it. Canonically equal
+    // spellings of the name find the same profile.
     const Values *values(std::string_view name) const;
 
 private:

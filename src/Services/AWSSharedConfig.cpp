@@ -73,7 +73,7 @@ public:
             return;
         const std::string key = UnicodeText::lowercased(normalised(trimmedLine(text.left(equals))));
         m_current.values[key]
-            = m_filter.keeps(key) ? normalised(trimmedLine(text.mid(equals + 1))) : std::string();
+            = m_filter.keeps(key) ? trimmedLine(text.mid(equals + 1)).toStdString() : std::string();
     }
 
     std::vector<AWSConfigSection> finish()

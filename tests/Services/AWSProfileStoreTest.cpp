@@ -180,6 +180,20 @@ TEST(AWSSharedConfig, ResolversSeeEveryValueAndTheOtherSections)
     EXPECT_EQ(merged.values("corp"), nullptr);
 }
 
+TEST(AWSSharedConfig, ValuesStayAsWrittenWhileNamesMatchCanonically)
+{
+    const std::string decomposedPath = "/home/u/cafe\u0301/token";
+    const auto sections = AWSSharedConfig::parseText(
+        "[profile cafe\u0301]\nweb_identity_token_file = " + decomposedPath + "\n",
+        AWSSharedConfig::FileKind::config, AWSSharedConfig::ValueFilter::all());
+    AWSConfigProfiles merged;
+    merged.absorb(sections);
+    const auto *values = merged.values("caf\u00e9");
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->at("web_identity_token_file"), decomposedPath);
+    EXPECT_NE(merged.values("cafe\u0301"), nullptr);
+}
+
 TEST(AWSSharedConfig, FileLocations)
 {
     ProfileFiles files;
