@@ -140,6 +140,31 @@ Status findItems(const char *operation, Request &request, SecretSearchFlags flag
     return SecretStore::success;
 }
 
+// Runs `act` on every matching item, unlocking each on the way (the keyring may ask the user).
+// The plain lookup and clear calls pass over locked items, which would make a locked item look
+// missing; searching first lets a locked one be reported as such.
+template<typename Act>
+Status withUnlockedItems(
+    const char *operation, Request &request, SecretSearchFlags extraFlags, Act act)
+{
+    ItemList items;
+    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | extraFlags);
+    if (const Status status = findItems(operation, request, flags, items);
+        status != SecretStore::success)
+        return status;
+    if (!items)
+        return SecretStore::itemNotFound;
+    for (GList *node = items.get(); node != nullptr; node = node->next) {
+        auto *item = static_cast<SecretItem *>(node->data);
+        if (secret_item_get_locked(item))
+            return SecretStore::interactionNotAllowed;
+        GError *raw = nullptr;
+        if (!act(item, &raw))
+            return failure(operation, Error(raw));
+    }
+    return SecretStore::success;
+}
+
 } // namespace
 
 Status SecretStore::add(
@@ -171,24 +196,11 @@ Status SecretStore::update(
     Request request = begin("update", serviceName, account);
     if (request.status != success)
         return request.status;
-
-    ItemList items;
-    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-    if (const Status status = findItems("update", request, flags, items); status != success)
-        return status;
-    if (!items)
-        return itemNotFound;
-
     const Value value = makeValue(data);
-    for (GList *node = items.get(); node != nullptr; node = node->next) {
-        auto *item = static_cast<SecretItem *>(node->data);
-        if (secret_item_get_locked(item))
-            return interactionNotAllowed;
-        GError *raw = nullptr;
-        if (!secret_item_set_secret_sync(item, value.get(), nullptr, &raw))
-            return failure("update", Error(raw));
-    }
-    return success;
+    return withUnlockedItems(
+        "update", request, SECRET_SEARCH_NONE, [&](SecretItem *item, GError **error) {
+            return secret_item_set_secret_sync(item, value.get(), nullptr, error);
+        });
 }
 
 Status SecretStore::copy(
@@ -198,24 +210,17 @@ Status SecretStore::copy(
     Request request = begin("read", serviceName, account);
     if (request.status != success)
         return request.status;
-
-    // A plain lookup cannot tell a locked item from a missing one, so search and look.
-    ItemList items;
-    const auto flags
-        = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-    if (const Status status = findItems("read", request, flags, items); status != success)
-        return status;
-    if (!items)
-        return itemNotFound;
-
-    auto *item = static_cast<SecretItem *>(items.get()->data);
-    if (secret_item_get_locked(item))
-        return interactionNotAllowed;
-    const Value value(secret_item_get_secret(item));
-    gsize length = 0;
-    if (const gchar *bytes = value ? secret_value_get(value.get(), &length) : nullptr)
-        data.emplace(bytes, length);
-    return success;
+    // The first item is the one read, as with a match limit of one.
+    return withUnlockedItems(
+        "read", request, SECRET_SEARCH_LOAD_SECRETS, [&](SecretItem *item, GError **) {
+            if (data)
+                return TRUE;
+            const Value value(secret_item_get_secret(item));
+            gsize length = 0;
+            if (const gchar *bytes = value ? secret_value_get(value.get(), &length) : nullptr)
+                data.emplace(bytes, length);
+            return TRUE;
+        });
 }
 
 Status SecretStore::remove(std::string_view serviceName, std::string_view account)
@@ -223,21 +228,8 @@ Status SecretStore::remove(std::string_view serviceName, std::string_view accoun
     Request request = begin("delete", serviceName, account);
     if (request.status != success)
         return request.status;
-
-    // Deleting through a search makes a locked item an error rather than a silent no-op.
-    ItemList items;
-    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-    if (const Status status = findItems("delete", request, flags, items); status != success)
-        return status;
-    if (!items)
-        return itemNotFound;
-    for (GList *node = items.get(); node != nullptr; node = node->next) {
-        auto *item = static_cast<SecretItem *>(node->data);
-        if (secret_item_get_locked(item))
-            return interactionNotAllowed;
-        GError *raw = nullptr;
-        if (!secret_item_delete_sync(item, nullptr, &raw))
-            return failure("delete", Error(raw));
-    }
-    return success;
+    return withUnlockedItems(
+        "delete", request, SECRET_SEARCH_NONE, [](SecretItem *item, GError **error) {
+            return secret_item_delete_sync(item, nullptr, error);
+        });
 }
