@@ -1,6 +1,38 @@
 #include "AWS/Credentials/CredentialConfig.h"
 
+#include "Platform/UnicodeText.h"
+#include "Services/AWSSharedConfig.h"
+
 namespace AWS {
+
+CredentialConfig CredentialConfig::load()
+{
+    using namespace AWSSharedConfig;
+    const std::vector<AWSConfigSection> configSections
+        = parseFile(configFilePath(), FileKind::config, ValueFilter::all());
+    AWSConfigProfiles merged;
+    merged.absorb(configSections);
+    merged.absorb(parseFile(credentialsFilePath(), FileKind::credentials, ValueFilter::all()));
+
+    CredentialConfig config;
+    for (const std::string &name : merged.names()) {
+        const AWSConfigProfiles::Values &values = *merged.values(name);
+        config.profiles[name] = Values(values.begin(), values.end());
+    }
+    // [sso-session name] sections live in the config file only; a later one adds to and
+    // overrides an earlier one of the same name, as profiles do.
+    constexpr std::string_view prefix = "sso-session ";
+    for (const AWSConfigSection &section : configSections) {
+        if (section.role != AWSConfigSection::Role::other || !section.name.starts_with(prefix))
+            continue;
+        const std::string name = UnicodeText::trimmed(section.name.substr(prefix.size()));
+        if (name.empty())
+            continue;
+        for (const auto &[key, value] : section.values)
+            config.ssoSessions[name][key] = value;
+    }
+    return config;
+}
 
 const CredentialConfig::Values *CredentialConfig::profile(std::string_view name) const
 {
