@@ -12,8 +12,8 @@ struct CachingCredentialsProvider::Flight
     std::exception_ptr error;
 };
 
-CachingCredentialsProvider::CachingCredentialsProvider(
-    std::shared_ptr<CredentialsProvider> source, std::chrono::seconds refreshTime, Clock clock)
+CachingCredentialsProvider::CachingCredentialsProvider(std::shared_ptr<CredentialsProvider> source,
+    std::chrono::seconds refreshTime, CredentialClock clock)
     : m_source(std::move(source))
     , m_refreshTime(refreshTime)
     , m_clock(std::move(clock))

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "AWS/Credentials/CredentialClock.h"
 #include "AWS/CredentialsProvider.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,14 +23,12 @@ namespace AWS {
 class CachingCredentialsProvider final : public CredentialsProvider
 {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     static constexpr std::chrono::seconds defaultRefreshTime {300};
     static constexpr std::chrono::seconds expiryMargin {300};
 
     explicit CachingCredentialsProvider(std::shared_ptr<CredentialsProvider> source,
         std::chrono::seconds refreshTime = defaultRefreshTime,
-        Clock clock = &std::chrono::system_clock::now);
+        CredentialClock clock = systemCredentialClock());
 
     Credentials resolve() override;
 
@@ -39,7 +37,7 @@ private:
 
     std::shared_ptr<CredentialsProvider> m_source;
     std::chrono::seconds m_refreshTime;
-    Clock m_clock;
+    CredentialClock m_clock;
 
     std::mutex m_mutex;
     std::condition_variable m_landed;

@@ -25,7 +25,7 @@ std::string requiredText(const nlohmann::json &document, const char *key)
 } // namespace
 
 ProcessCredentialsProvider::ProcessCredentialsProvider(
-    ProcessSource source, ProcessRunner::Limits limits, Clock clock)
+    ProcessSource source, ProcessRunner::Limits limits, CredentialClock clock)
     : m_source(std::move(source))
     , m_limits(limits)
     , m_clock(std::move(clock))

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "AWS/Credentials/CredentialClock.h"
 #include "AWS/Credentials/ProfileChain.h"
 #include "AWS/CredentialsProvider.h"
 #include "Platform/ProcessRunner.h"
-
-#include <functional>
 
 namespace AWS {
 
@@ -15,14 +14,12 @@ namespace AWS {
 class ProcessCredentialsProvider final : public CredentialsProvider
 {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     static constexpr std::chrono::seconds timeout {60};
     static constexpr std::size_t maxOutputBytes = 1 << 20;
 
     explicit ProcessCredentialsProvider(ProcessSource source,
         ProcessRunner::Limits limits = {timeout, maxOutputBytes},
-        Clock clock = &std::chrono::system_clock::now);
+        CredentialClock clock = systemCredentialClock());
 
     Credentials resolve() override;
 
@@ -33,7 +30,7 @@ public:
 private:
     ProcessSource m_source;
     ProcessRunner::Limits m_limits;
-    Clock m_clock;
+    CredentialClock m_clock;
 };
 
 } // namespace AWS
