@@ -100,6 +100,11 @@ Endpoint Endpoint::resolve(const ServiceDescriptor &service, const std::string &
     if (service.globalHost) {
         endpoint.host = *service.globalHost;
         endpoint.signingRegion = service.globalSigningRegion.value_or("us-east-1");
+    } else if (service.regionalHostPattern) {
+        endpoint.host = QString::fromStdString(*service.regionalHostPattern)
+                            .replace(QStringLiteral("{region}"), QString::fromStdString(region))
+                            .toStdString();
+        endpoint.signingRegion = region;
     } else {
         endpoint.host = service.endpointPrefix + "." + region + ".amazonaws.com";
         endpoint.signingRegion = region;

@@ -242,13 +242,22 @@ ServiceDescriptor ServiceDescriptor::ssoOIDC()
     return restService(ServiceProtocol::restJson, "SSO OIDC", "oidc", "sso-oauth", "2019-06-10");
 }
 
+// The console sign-in token endpoint, which lives under the sign-in host of each region.
+ServiceDescriptor ServiceDescriptor::signin()
+{
+    ServiceDescriptor d
+        = restService(ServiceProtocol::restJson, "Signin", "signin", "signin", "2023-01-01");
+    d.regionalHostPattern = "{region}.signin.aws.amazon.com";
+    return d;
+}
+
 std::vector<ServiceDescriptor> ServiceDescriptor::all()
 {
     return {ec2(), s3(), rds(), lambda(), elasticLoadBalancingV2(), apiGateway(), glue(),
         dynamoDB(), sqs(), sns(), ecs(), eks(), ecr(), cloudFront(), route53(), elastiCache(),
         secretsManager(), kms(), iam(), cloudWatch(), sfn(), eventBridge(), kinesis(), redshift(),
         docDB(), neptune(), athena(), emr(), kafka(), codePipeline(), codeBuild(), sts(), sso(),
-        ssoOIDC()};
+        ssoOIDC(), signin()};
 }
 
 } // namespace AWS

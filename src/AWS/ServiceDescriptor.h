@@ -30,6 +30,9 @@ struct ServiceDescriptor
     // region below (IAM, CloudFront, Route 53).
     std::optional<std::string> globalHost;
     std::optional<std::string> globalSigningRegion;
+    // A regional host that does not follow <endpointPrefix>.<region>.amazonaws.com, with
+    // "{region}" where the region goes ("{region}.signin.aws.amazon.com").
+    std::optional<std::string> regionalHostPattern;
     // S3: the path is encoded once and not normalised when signing, and every request
     // carries x-amz-content-sha256.
     bool isS3 = false;
@@ -69,6 +72,7 @@ struct ServiceDescriptor
     static ServiceDescriptor sts();
     static ServiceDescriptor sso();
     static ServiceDescriptor ssoOIDC();
+    static ServiceDescriptor signin();
 
     // Every descriptor above, the 31 scanned services first, in that order.
     static std::vector<ServiceDescriptor> all();

@@ -45,9 +45,15 @@ std::optional<Timestamp> makeTime(int year, int month, int day, int hour, int mi
     if (!date.ok() || hour > 23 || minute > 59 || second > 60) {
         return std::nullopt;
     }
-    const auto time = sys_days(date) + hours(hour) + std::chrono::minutes(minute) + seconds(second)
-        + fraction - offset;
-    return time_point_cast<system_clock::duration>(time);
+    // Whole seconds first: in the clock's nanoseconds a date after 2262 (token caches hold
+    // "3025-09-14T04:05:45Z") would overflow, so such dates saturate instead.
+    const sys_seconds whole = sys_days(date) + hours(hour) + std::chrono::minutes(minute)
+        + seconds(second) - offset;
+    if (whole >= time_point_cast<seconds>(Timestamp::max()))
+        return Timestamp::max();
+    if (whole <= time_point_cast<seconds>(Timestamp::min()))
+        return Timestamp::min();
+    return time_point_cast<system_clock::duration>(whole) + fraction;
 }
 
 std::optional<Timestamp> parseISO8601(std::string_view text)

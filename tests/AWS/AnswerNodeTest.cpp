@@ -149,6 +149,10 @@ TEST(AnswerNode, TimestampsInEveryForm)
                          .timestamp(),
             AWS::AWSError);
     }
+    // Beyond what the clock holds (after 2262): the latest time, never a wrapped-around one.
+    EXPECT_EQ(AWS::parseTimestamp("3025-09-14T04:05:45Z"), AWS::Timestamp::max());
+    EXPECT_EQ(AWS::parseTimestamp("2199-11-14T04:05:45Z"),
+        AWS::Timestamp(std::chrono::seconds(7253985945)));
 }
 
 TEST(AnswerNode, SpecialFloatingPointValues)

@@ -63,6 +63,8 @@ TEST_F(EndpointTest, HostsAndSigningNamesOfTheServices)
             "awsssoportal"},
         {ServiceDescriptor::ssoOIDC(), "eu-west-2", "oidc.eu-west-2.amazonaws.com", "eu-west-2",
             "sso-oauth"},
+        {ServiceDescriptor::signin(), "eu-west-2", "eu-west-2.signin.aws.amazon.com", "eu-west-2",
+            "signin"},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.service.serviceId);
