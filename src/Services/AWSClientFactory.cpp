@@ -1,37 +1,35 @@
 #include "Services/AWSClientFactory.h"
 
-#include "AWS/ServiceClient.h"
+#include "AWS/Credentials/CachingCredentialsProvider.h"
+#include "AWS/Credentials/ProfileCredentialsProvider.h"
 #include "AWS/StaticCredentialsProvider.h"
-
-#include <chrono>
-#include <stdexcept>
+#include "Services/AWSProfileError.h"
+#include "Services/AWSProfileStore.h"
 
 namespace {
-
-ScanClient makeClient(AWS::ServiceDescriptor service, const std::string &region,
-    const std::shared_ptr<AWS::CredentialsProvider> &resolver)
-{
-    AWS::ClientConfiguration configuration;
-    configuration.service = std::move(service);
-    configuration.region = region;
-    configuration.credentialsProvider = resolver;
-    return std::make_shared<AWS::ServiceClient>(std::move(configuration));
-}
 
 bool usesProfile(const AWSCredentials &credentials)
 {
     return credentials.profileName && !credentials.profileName->empty();
 }
 
+std::shared_ptr<AWS::CredentialsProvider> resolverFor(const AWSCredentials &credentials)
+{
+    if (usesProfile(credentials))
+        return std::make_shared<AWS::CachingCredentialsProvider>(
+            std::make_shared<AWS::ProfileCredentialsProvider>(
+                *credentials.profileName, credentials.region),
+            AWS::CachingCredentialsProvider::defaultRefreshTime);
+    return std::make_shared<AWS::StaticCredentialsProvider>(
+        credentials.accessKeyID, credentials.secretAccessKey);
+}
+
 } // namespace
 
 AWSClientFactory::AWSClientFactory(AWSCredentials credentials)
     : m_credentials(std::move(credentials))
-{
-    if (!usesProfile(m_credentials))
-        m_resolver = std::make_shared<AWS::StaticCredentialsProvider>(
-            m_credentials.accessKeyID, m_credentials.secretAccessKey);
-}
+    , m_resolver(resolverFor(m_credentials))
+{ }
 
 AWSClientFactory::AWSClientFactory(
     AWSCredentials credentials, std::shared_ptr<AWS::CredentialsProvider> resolver)
@@ -41,59 +39,77 @@ AWSClientFactory::AWSClientFactory(
 
 void AWSClientFactory::verifyCredentials() const
 {
-    if (!m_resolver)
-        throw std::runtime_error("Profile credentials are not available in this build.");
-    m_resolver->resolve();
+    if (!usesProfile(m_credentials)) {
+        m_resolver->resolve();
+        return;
+    }
+    try {
+        m_resolver->resolve();
+    } catch (const std::exception &error) {
+        // The listing names the kind, which decides what the message tells the user to do.
+        std::optional<AWSProfile::Kind> kind;
+        for (const AWSProfile &profile : AWSProfileStore::load()) {
+            if (profile.name == *m_credentials.profileName) {
+                kind = profile.kind;
+                break;
+            }
+        }
+        throw AWSProfileError::resolutionFailed(*m_credentials.profileName, kind, error.what());
+    }
 }
 
-#define NIMBREL_CLIENT_MAKER(maker, descriptor)                                                    \
-    ScanClient AWSClientFactory::maker() const                                                     \
-    {                                                                                              \
-        return makeClient(AWS::ServiceDescriptor::descriptor(), m_credentials.region, m_resolver); \
-    }
+AWS::ClientConfiguration AWSClientFactory::configuration(AWS::ServiceDescriptor service) const
+{
+    AWS::ClientConfiguration configuration;
+    configuration.service = std::move(service);
+    configuration.region = m_credentials.region;
+    configuration.credentialsProvider = m_resolver;
+    return configuration;
+}
 
-NIMBREL_CLIENT_MAKER(makeEC2Client, ec2)
-NIMBREL_CLIENT_MAKER(makeS3Client, s3)
-NIMBREL_CLIENT_MAKER(makeRDSClient, rds)
-NIMBREL_CLIENT_MAKER(makeLambdaClient, lambda)
-NIMBREL_CLIENT_MAKER(makeELBClient, elasticLoadBalancingV2)
-NIMBREL_CLIENT_MAKER(makeAPIGatewayClient, apiGateway)
-NIMBREL_CLIENT_MAKER(makeDynamoDBClient, dynamoDB)
-NIMBREL_CLIENT_MAKER(makeSQSClient, sqs)
-NIMBREL_CLIENT_MAKER(makeSNSClient, sns)
-NIMBREL_CLIENT_MAKER(makeECSClient, ecs)
-NIMBREL_CLIENT_MAKER(makeEKSClient, eks)
-NIMBREL_CLIENT_MAKER(makeECRClient, ecr)
-NIMBREL_CLIENT_MAKER(makeCloudFrontClient, cloudFront)
-NIMBREL_CLIENT_MAKER(makeRoute53Client, route53)
-NIMBREL_CLIENT_MAKER(makeElastiCacheClient, elastiCache)
-NIMBREL_CLIENT_MAKER(makeSecretsManagerClient, secretsManager)
-NIMBREL_CLIENT_MAKER(makeKMSClient, kms)
-NIMBREL_CLIENT_MAKER(makeIAMClient, iam)
-NIMBREL_CLIENT_MAKER(makeCloudWatchClient, cloudWatch)
-NIMBREL_CLIENT_MAKER(makeSFNClient, sfn)
-NIMBREL_CLIENT_MAKER(makeEventBridgeClient, eventBridge)
-NIMBREL_CLIENT_MAKER(makeKinesisClient, kinesis)
-NIMBREL_CLIENT_MAKER(makeRedshiftClient, redshift)
-NIMBREL_CLIENT_MAKER(makeDocDBClient, docDB)
-NIMBREL_CLIENT_MAKER(makeNeptuneClient, neptune)
-NIMBREL_CLIENT_MAKER(makeAthenaClient, athena)
-NIMBREL_CLIENT_MAKER(makeEMRClient, emr)
-NIMBREL_CLIENT_MAKER(makeKafkaClient, kafka)
-NIMBREL_CLIENT_MAKER(makeCodePipelineClient, codePipeline)
-NIMBREL_CLIENT_MAKER(makeCodeBuildClient, codeBuild)
-
-#undef NIMBREL_CLIENT_MAKER
+ScanClient AWSClientFactory::make(AWS::ServiceDescriptor service) const
+{
+    return std::make_shared<AWS::ServiceClient>(configuration(std::move(service)));
+}
 
 ScanClient AWSClientFactory::makeGlueClient() const
 {
-    // The one client with settings of its own: no retries, and short time-outs.
-    AWS::ClientConfiguration configuration;
-    configuration.service = AWS::ServiceDescriptor::glue();
-    configuration.region = m_credentials.region;
-    configuration.credentialsProvider = m_resolver;
-    configuration.maxAttempts = 1;
-    configuration.connectTimeout = std::chrono::seconds(5);
-    configuration.inactivityTimeout = std::chrono::seconds(15);
-    return std::make_shared<AWS::ServiceClient>(std::move(configuration));
+    AWS::ClientConfiguration glue = configuration(AWS::ServiceDescriptor::glue());
+    glue.maxAttempts = 1;
+    glue.connectTimeout = std::chrono::seconds(5);
+    glue.inactivityTimeout = std::chrono::seconds(15);
+    return std::make_shared<AWS::ServiceClient>(std::move(glue));
 }
+
+// clang-format off
+ScanClient AWSClientFactory::makeEC2Client() const { return make(AWS::ServiceDescriptor::ec2()); }
+ScanClient AWSClientFactory::makeS3Client() const { return make(AWS::ServiceDescriptor::s3()); }
+ScanClient AWSClientFactory::makeRDSClient() const { return make(AWS::ServiceDescriptor::rds()); }
+ScanClient AWSClientFactory::makeLambdaClient() const { return make(AWS::ServiceDescriptor::lambda()); }
+ScanClient AWSClientFactory::makeELBClient() const { return make(AWS::ServiceDescriptor::elasticLoadBalancingV2()); }
+ScanClient AWSClientFactory::makeAPIGatewayClient() const { return make(AWS::ServiceDescriptor::apiGateway()); }
+ScanClient AWSClientFactory::makeDynamoDBClient() const { return make(AWS::ServiceDescriptor::dynamoDB()); }
+ScanClient AWSClientFactory::makeSQSClient() const { return make(AWS::ServiceDescriptor::sqs()); }
+ScanClient AWSClientFactory::makeSNSClient() const { return make(AWS::ServiceDescriptor::sns()); }
+ScanClient AWSClientFactory::makeECSClient() const { return make(AWS::ServiceDescriptor::ecs()); }
+ScanClient AWSClientFactory::makeEKSClient() const { return make(AWS::ServiceDescriptor::eks()); }
+ScanClient AWSClientFactory::makeECRClient() const { return make(AWS::ServiceDescriptor::ecr()); }
+ScanClient AWSClientFactory::makeCloudFrontClient() const { return make(AWS::ServiceDescriptor::cloudFront()); }
+ScanClient AWSClientFactory::makeRoute53Client() const { return make(AWS::ServiceDescriptor::route53()); }
+ScanClient AWSClientFactory::makeElastiCacheClient() const { return make(AWS::ServiceDescriptor::elastiCache()); }
+ScanClient AWSClientFactory::makeSecretsManagerClient() const { return make(AWS::ServiceDescriptor::secretsManager()); }
+ScanClient AWSClientFactory::makeKMSClient() const { return make(AWS::ServiceDescriptor::kms()); }
+ScanClient AWSClientFactory::makeIAMClient() const { return make(AWS::ServiceDescriptor::iam()); }
+ScanClient AWSClientFactory::makeCloudWatchClient() const { return make(AWS::ServiceDescriptor::cloudWatch()); }
+ScanClient AWSClientFactory::makeSFNClient() const { return make(AWS::ServiceDescriptor::sfn()); }
+ScanClient AWSClientFactory::makeEventBridgeClient() const { return make(AWS::ServiceDescriptor::eventBridge()); }
+ScanClient AWSClientFactory::makeKinesisClient() const { return make(AWS::ServiceDescriptor::kinesis()); }
+ScanClient AWSClientFactory::makeRedshiftClient() const { return make(AWS::ServiceDescriptor::redshift()); }
+ScanClient AWSClientFactory::makeDocDBClient() const { return make(AWS::ServiceDescriptor::docDB()); }
+ScanClient AWSClientFactory::makeNeptuneClient() const { return make(AWS::ServiceDescriptor::neptune()); }
+ScanClient AWSClientFactory::makeAthenaClient() const { return make(AWS::ServiceDescriptor::athena()); }
+ScanClient AWSClientFactory::makeEMRClient() const { return make(AWS::ServiceDescriptor::emr()); }
+ScanClient AWSClientFactory::makeKafkaClient() const { return make(AWS::ServiceDescriptor::kafka()); }
+ScanClient AWSClientFactory::makeCodePipelineClient() const { return make(AWS::ServiceDescriptor::codePipeline()); }
+ScanClient AWSClientFactory::makeCodeBuildClient() const { return make(AWS::ServiceDescriptor::codeBuild()); }
+// clang-format on

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "AWS/CredentialsProvider.h"
+#include "AWS/ServiceClient.h"
 #include "Services/AWSCredentials.h"
 #include "Services/ScanStep.h"
 
 #include <memory>
 
-namespace AWS {
-class CredentialsProvider;
-class ServiceClient;
-} // namespace AWS
-
-// Makes the service clients of one project's region, all sharing one credentials provider.
+// Turns one project's AWSCredentials into a credential resolver and makes the service clients
+// of the project's region, all drawing on that one resolver. A profile's resolver is wrapped in
+// a cache, so the work behind the profile happens once for the check and the 31 clients; copies
+// of a factory share it.
+//
+// The check and the makers block: run them on a worker thread.
 class AWSClientFactory
 {
 public:
+    // Key mode (no profile, or an empty profile name): the typed key pair, unchanged. Profile
+    // mode: the named profile of the shared configuration files, cached for 300 seconds.
     explicit AWSClientFactory(AWSCredentials credentials);
     // For callers that already hold an identity, such as temporary keys with a session token
     // from the environment; the record's keys and profile name are then not used.
@@ -21,16 +25,25 @@ public:
         AWSCredentials credentials, std::shared_ptr<AWS::CredentialsProvider> resolver);
 
     const AWSCredentials &credentials() const { return m_credentials; }
+    const std::shared_ptr<AWS::CredentialsProvider> &resolver() const { return m_resolver; }
 
-    // Resolves the identity once, without calling any AWS API.
+    // Resolves the identity once, calling no AWS API of its own. A profile that yields no
+    // credentials fails with AWSProfileError, whose text tells the user what to do by the
+    // profile's kind; in key mode the resolver's error passes through (typed keys never fail
+    // here: wrong keys show up at the first service call).
     void verifyCredentials() const;
 
+    // Each returns a new client of its service for credentials().region. They fail only as the
+    // client configuration does (AWS::AWSError of kind configuration, for example for a region
+    // code that is not one).
     ScanClient makeEC2Client() const;
     ScanClient makeS3Client() const;
     ScanClient makeRDSClient() const;
     ScanClient makeLambdaClient() const;
     ScanClient makeELBClient() const;
     ScanClient makeAPIGatewayClient() const;
+    // The one client with settings of its own: a single attempt per request, 5 seconds to
+    // connect and 15 seconds without data before a request gives up.
     ScanClient makeGlueClient() const;
     ScanClient makeDynamoDBClient() const;
     ScanClient makeSQSClient() const;
@@ -58,6 +71,9 @@ public:
     ScanClient makeCodeBuildClient() const;
 
 private:
+    AWS::ClientConfiguration configuration(AWS::ServiceDescriptor service) const;
+    ScanClient make(AWS::ServiceDescriptor service) const;
+
     AWSCredentials m_credentials;
     std::shared_ptr<AWS::CredentialsProvider> m_resolver;
 };
