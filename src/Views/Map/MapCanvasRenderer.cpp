@@ -10,7 +10,9 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -60,6 +62,7 @@ QPainterPath continuousRoundedRect(const QRectF &rect, double radius)
     };
 
     QPainterPath path;
+    path.reserve(1 + 4 * 11);
     path.setFillRule(Qt::WindingFill);
     // Each corner: origin, direction along the incoming side (u), direction of the outgoing
     // side (v). Clockwise on screen: top-right, bottom-right, bottom-left, top-left.
@@ -112,6 +115,8 @@ void fillAndStroke(QPainter &context, const QPainterPath &path, const QColor &fi
 }
 
 enum class Anchor { topLeading, topTrailing, center };
+
+constexpr std::size_t kindCount = static_cast<std::size_t>(AWSServiceType::codeBuild) + 1;
 
 // The few blurred layers (a selection glow) blur with three box passes, which approximate a
 // Gaussian of the given standard deviation within a few percent and cost the same whatever
@@ -171,45 +176,64 @@ void boxBlur(QImage &image, double sigma)
 
 } // namespace
 
+// A font of one frame with its metrics, measured once for the whole frame.
+struct TextStyle
+{
+    QFont font;
+    QFontMetricsF metrics;
+
+    TextStyle(const QFont &f, QPaintDevice *device)
+        : font(f)
+        , metrics(f, device)
+    { }
+};
+
 // What one frame shares between its drawing steps: the fonts, and the part of the map that
 // is visible (map coordinates), against which off-screen elements are skipped.
 struct MapCanvasRenderer::Frame
 {
     // Absent: everything is drawn.
     std::optional<QRectF> visible;
-    QFont title11Semibold;
-    QFont title11Bold;
-    QFont mono11Semibold;
-    QFont mono10Semibold;
-    QFont mono10;
-    QFont mono9_5;
-    QFont mono9_5Semibold;
-    QFont mono9_5Medium;
-    QFont mono9;
+    TextStyle title11Semibold;
+    TextStyle title11Bold;
+    TextStyle mono11Semibold;
+    TextStyle mono10Semibold;
+    TextStyle mono10;
+    TextStyle mono9_5;
+    TextStyle mono9_5Semibold;
+    TextStyle mono9_5Medium;
+    TextStyle mono9;
+    // Node titles come from a table of kinds: each is measured once per frame and weight.
+    mutable std::array<double, 2 * kindCount> titleWidths;
+
+    explicit Frame(QPaintDevice *device);
 
     bool isVisible(const QRectF &rect) const { return !visible || visible->intersects(rect); }
 
-    // Draws a single line at its natural size with the given anchor of its box at the point.
-    static void drawText(QPainter &context, const QFont &font, const QColor &color,
-        const QString &text, QPointF point, Anchor anchor)
+    double titleWidth(AWSServiceType type, bool bold, const QString &title) const
     {
-        const QFontMetricsF metrics(font, context.device());
+        double &width = titleWidths[2 * static_cast<std::size_t>(type) + (bold ? 1 : 0)];
+        if (std::isnan(width))
+            width = (bold ? title11Bold : title11Semibold).metrics.horizontalAdvance(title);
+        return width;
+    }
+
+    // Draws a single line at its natural size with the given anchor of its box at the point.
+    static void drawText(QPainter &context, const TextStyle &style, const QColor &color,
+        const QString &text, QPointF point, Anchor anchor,
+        std::optional<double> knownWidth = std::nullopt)
+    {
         double x = point.x();
         double y = point.y();
         if (anchor != Anchor::topLeading) {
-            const double width = metrics.horizontalAdvance(text);
+            const double width = knownWidth ? *knownWidth : style.metrics.horizontalAdvance(text);
             x -= anchor == Anchor::center ? width / 2 : width;
         }
         if (anchor == Anchor::center)
-            y -= metrics.height() / 2;
-        context.setFont(font);
+            y -= style.metrics.height() / 2;
+        context.setFont(style.font);
         context.setPen(color);
-        context.drawText(QPointF(x, y + metrics.ascent()), text);
-    }
-
-    static double textWidth(const QPainter &context, const QFont &font, const QString &text)
-    {
-        return QFontMetricsF(font, context.device()).horizontalAdvance(text);
+        context.drawText(QPointF(x, y + style.metrics.ascent()), text);
     }
 };
 
@@ -225,8 +249,29 @@ QFont systemFont(
     font.setWeight(weight);
     // Zooming scales the text continuously; hinting would make glyphs jump between sizes.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Names and labels are mostly plain Latin: Qt then skips the shaping engine, and shapes
+    // any text whose script needs it all the same.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
+
+} // namespace
+
+MapCanvasRenderer::Frame::Frame(QPaintDevice *device)
+    : title11Semibold(systemFont(QFontDatabase::GeneralFont, 11, QFont::DemiBold, device), device)
+    , title11Bold(systemFont(QFontDatabase::GeneralFont, 11, QFont::Bold, device), device)
+    , mono11Semibold(systemFont(QFontDatabase::FixedFont, 11, QFont::DemiBold, device), device)
+    , mono10Semibold(systemFont(QFontDatabase::FixedFont, 10, QFont::DemiBold, device), device)
+    , mono10(systemFont(QFontDatabase::FixedFont, 10, QFont::Normal, device), device)
+    , mono9_5(systemFont(QFontDatabase::FixedFont, 9.5, QFont::Normal, device), device)
+    , mono9_5Semibold(systemFont(QFontDatabase::FixedFont, 9.5, QFont::DemiBold, device), device)
+    , mono9_5Medium(systemFont(QFontDatabase::FixedFont, 9.5, QFont::Medium, device), device)
+    , mono9(systemFont(QFontDatabase::FixedFont, 9, QFont::Normal, device), device)
+{
+    titleWidths.fill(std::numeric_limits<double>::quiet_NaN());
+}
+
+namespace {
 
 QString qs(std::string_view text)
 {
@@ -374,28 +419,15 @@ double MapCanvasRenderer::emphasis(AWSServiceType type) const
 
 void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
 {
-    const QPaintDevice *device = context.device();
-    Frame frame;
-    // What the device shows, in map coordinates; a clip narrows it further.
+    Frame frame(context.device());
     // Devices without a fixed area (a picture being recorded) report an empty viewport; there
     // nothing is skipped.
     const QRect viewport = context.viewport();
-    const QTransform toMap = context.combinedTransform().inverted();
     if (!viewport.isEmpty()) {
-        frame.visible = toMap.mapRect(QRectF(viewport));
+        frame.visible = context.combinedTransform().inverted().mapRect(QRectF(viewport));
         if (context.hasClipping())
             frame.visible = frame.visible->intersected(context.clipBoundingRect());
     }
-    using F = QFontDatabase;
-    frame.title11Semibold = systemFont(F::GeneralFont, 11, QFont::DemiBold, device);
-    frame.title11Bold = systemFont(F::GeneralFont, 11, QFont::Bold, device);
-    frame.mono11Semibold = systemFont(F::FixedFont, 11, QFont::DemiBold, device);
-    frame.mono10Semibold = systemFont(F::FixedFont, 10, QFont::DemiBold, device);
-    frame.mono10 = systemFont(F::FixedFont, 10, QFont::Normal, device);
-    frame.mono9_5 = systemFont(F::FixedFont, 9.5, QFont::Normal, device);
-    frame.mono9_5Semibold = systemFont(F::FixedFont, 9.5, QFont::DemiBold, device);
-    frame.mono9_5Medium = systemFont(F::FixedFont, 9.5, QFont::Medium, device);
-    frame.mono9 = systemFont(F::FixedFont, 9, QFont::Normal, device);
 
     context.save();
     context.setRenderHint(QPainter::Antialiasing, true);
@@ -433,10 +465,10 @@ void MapCanvasRenderer::drawVPCContainer(
     const bool hasCidr = cidr != node.resource.properties.end();
     if (!frame.isVisible(rect.adjusted(-2, -2, 2, 2))) {
         // The texts are never shortened and may reach past the box's right edge.
-        double textRight = Frame::textWidth(context, frame.mono11Semibold, qs(node.resource.name));
+        double textRight = frame.mono11Semibold.metrics.horizontalAdvance(qs(node.resource.name));
         if (hasCidr)
             textRight
-                = std::max(textRight, Frame::textWidth(context, frame.mono9_5, qs(cidr->second)));
+                = std::max(textRight, frame.mono9_5.metrics.horizontalAdvance(qs(cidr->second)));
         if (!frame.isVisible(QRectF(rect.left(), rect.top(), 16 + textRight + 4, 48)))
             return;
     }
@@ -459,8 +491,8 @@ void MapCanvasRenderer::drawGroupContainer(
     const QString title = qs(rawValue(group.serviceType)).toUpper();
     const QString count = QString::number(group.count);
     if (!frame.isVisible(rect.adjusted(-2, -2, 2, 2))) {
-        const double titleWidth = Frame::textWidth(context, frame.mono10Semibold, title);
-        const double countWidth = Frame::textWidth(context, frame.mono10, count);
+        const double titleWidth = frame.mono10Semibold.metrics.horizontalAdvance(title);
+        const double countWidth = frame.mono10.metrics.horizontalAdvance(count);
         const QRectF textExtent(
             std::min(rect.left(), rect.left() + rect.width() - 16 - countWidth - 4), rect.top(),
             std::max(rect.width(), 16 + titleWidth + 4), 40);
@@ -588,15 +620,16 @@ void MapCanvasRenderer::drawResourceNode(
     if (selected) {
         // The glow is drawn in a layer of its own at the device's resolution, blurred, and
         // laid under the node. It keeps its opacity when the node's kind is faded.
+        // The painter's combined transform ends in device pixels (a high-density screen's
+        // scaling included), so the layer is made and blurred in device pixels.
         const QTransform toDevice = context.combinedTransform();
         const double scale = std::sqrt(std::abs(toDevice.determinant()));
         const double ratio = context.device()->devicePixelRatioF();
         const double reach = 2 + 3 * 3; // half the line, three standard deviations
         const QRect area
             = toDevice.mapRect(rect.adjusted(-reach, -reach, reach, reach)).toAlignedRect();
-        if (!area.isEmpty() && area.width() * ratio < 8192 && area.height() * ratio < 8192) {
-            QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            layer.setDevicePixelRatio(ratio);
+        if (!area.isEmpty() && area.width() < 8192 && area.height() < 8192) {
+            QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
             layer.fill(Qt::transparent);
             {
                 QPainter glow(&layer);
@@ -604,19 +637,22 @@ void MapCanvasRenderer::drawResourceNode(
                 glow.setTransform(toDevice * QTransform::fromTranslate(-area.left(), -area.top()));
                 glow.strokePath(shape, strokePen(withOpacity(c, 0.6), 4, Qt::FlatCap, false));
             }
-            boxBlur(layer, 3 * scale * ratio);
+            boxBlur(layer, 3 * scale);
+            // Without a transform the painter works in device-independent pixels.
+            layer.setDevicePixelRatio(ratio);
             context.save();
             context.resetTransform();
-            context.drawImage(area.topLeft(), layer);
+            context.drawImage(QPointF(area.topLeft()) / ratio, layer);
             context.restore();
         }
     }
 
     context.fillPath(shape, selected ? withOpacity(c, 0.15 * a) : withOpacity(nodeFill(), a));
     context.strokePath(shape, strokePen(withOpacity(c, a), selected ? 2 : 1.4, Qt::FlatCap, false));
+    const QString title = qs(shortServiceName(resource.serviceType));
     Frame::drawText(context, selected ? frame.title11Bold : frame.title11Semibold,
-        withOpacity(c, a), qs(shortServiceName(resource.serviceType)),
-        {rect.center().x(), rect.top() + 12}, Anchor::center);
+        withOpacity(c, a), title, {rect.center().x(), rect.top() + 12}, Anchor::center,
+        frame.titleWidth(resource.serviceType, selected, title));
     const std::string &label = resource.name.empty() ? resource.id : resource.name;
     Frame::drawText(context, frame.mono9, withOpacity(fgDimmer(), a),
         qs(truncatedName(label, rect.width(), 12)), {rect.center().x(), rect.top() + 28},

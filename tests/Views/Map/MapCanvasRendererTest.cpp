@@ -420,6 +420,45 @@ TEST(MapCanvasRenderer, SelectionGlow)
     }
 }
 
+TEST(MapCanvasRenderer, GlowSurroundsTheNodeOnScreen)
+{
+    // The glow is drawn apart from the painter's own drawing; it must land around the node at
+    // any zoom and on high-density screens too.
+    Scene scene = sampleScene();
+    scene.edges.clear();
+    for (const double ratio : {1.0, 2.0}) {
+        for (const double scale : {0.5, 1.0, 3.0}) {
+            QImage image(
+                (QSizeF(700, 600) * scale * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            const auto glowAt = [&](QPointF mapPoint) {
+                image.fill(Qt::black);
+                QPainter painter(&image);
+                painter.scale(scale, scale);
+                scene.renderer().render(painter, QSizeF(image.size()));
+                painter.end();
+                const QPoint pixel = (mapPoint * scale * ratio).toPoint();
+                return qRed(image.pixel(pixel)) + qGreen(image.pixel(pixel));
+            };
+            // Just outside the instance's box (116, 230, 100, 44), left of it and below it.
+            const QPointF outside[] = {{113, 252}, {166, 277}};
+            scene.selected.reset();
+            std::vector<int> plain;
+            for (const QPointF point : outside)
+                plain.push_back(glowAt(point));
+            scene.selected = "i-1";
+            for (std::size_t i = 0; i < std::size(outside); ++i)
+                EXPECT_GT(glowAt(outside[i]), plain[i] + 20)
+                    << "ratio " << ratio << " scale " << scale;
+            // Far from the node there is no glow.
+            scene.selected.reset();
+            const int farPlain = glowAt({240, 252});
+            scene.selected = "i-1";
+            EXPECT_EQ(glowAt({240, 252}), farPlain);
+        }
+    }
+}
+
 TEST(MapCanvasRenderer, EdgeStyles)
 {
     const struct
@@ -563,8 +602,8 @@ TEST(MapCanvasRenderer, SkippingTheInvisiblePartLeavesThePictureUnchanged)
     }
     // An empty VPC is 340 wide: its name reaches far out of its box.
     graph.resources.insert(resource("vpc-2", Kind::vpc,
-                                    "an-empty-vpc-whose-name-is-much-longer-than-the-box-that-"
-                                    "holds-it-is-wide-so-that-it-reaches-out"));
+        "an-empty-vpc-whose-name-is-much-longer-than-the-box-that-"
+        "holds-it-is-wide-so-that-it-reaches-out"));
     for (int b = 0; b < 40; ++b)
         graph.resources.insert(resource("b-" + std::to_string(b), Kind::s3, "bucket"));
     const auto layout = LayoutEngine().layout(graph);
