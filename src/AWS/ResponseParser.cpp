@@ -14,17 +14,20 @@ bool isBlank(const std::string &text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// Judged by the body: some servers label XML error documents text/html.
 bool looksLikeHTML(const HttpResponse &http)
 {
-    const std::string type = http.header("Content-Type").value_or("");
-    if (type.find("text/html") != std::string::npos) {
-        return true;
-    }
-    std::string start = http.body.substr(0, std::min<size_t>(http.body.size(), 256));
+    std::string start = http.body.substr(0, std::min<size_t>(http.body.size(), 512));
     std::transform(start.begin(), start.end(), start.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return start.find("<html") != std::string::npos
-        || start.find("<!doctype html") != std::string::npos;
+    if (start.find("<html") != std::string::npos
+        || start.find("<!doctype html") != std::string::npos) {
+        return true;
+    }
+    const std::string type = http.header("Content-Type").value_or("");
+    const auto first = start.find_first_not_of(" \t\r\n");
+    const bool markup = first != std::string::npos && start[first] == '<';
+    return type.find("text/html") != std::string::npos && !markup;
 }
 
 // "aws.protocoltests#FooError:http://internal..." -> "FooError"
@@ -101,7 +104,7 @@ std::optional<ErrorParts> xmlError(const std::string &body)
         error = root["Errors"]["Error"];
         parts.requestId = textOf(root["RequestID"]);
     } else if (rootName == "ErrorResponse") { // query, CloudFront, Route 53
-        error = root["Error"];
+        error = root["Error"] ? root["Error"] : root["Errors"]["Error"];
         parts.requestId = textOf(root["RequestId"]);
     } else if (rootName == "Error") { // S3
         error = root;
@@ -183,21 +186,21 @@ void expectRoot(const AnswerNode &root, const std::string &name)
 
 AWSError parseError(const ServiceDescriptor &service, const HttpResponse &http)
 {
+    // The protocol's own envelope first, then the other format: a gateway or an emulator in
+    // front of a JSON service may still answer in XML.
     std::optional<ErrorParts> parts;
-    switch (service.protocol) {
-    case ServiceProtocol::ec2:
-    case ServiceProtocol::query:
-    case ServiceProtocol::restXml:
-        if (!isBlank(http.body) && !looksLikeHTML(http)) {
+    if (!isBlank(http.body) && !looksLikeHTML(http)) {
+        const bool json = service.protocol == ServiceProtocol::json
+            || service.protocol == ServiceProtocol::restJson;
+        const auto first = http.body.find_first_not_of(" \t\r\n");
+        const bool xmlBody = first != std::string::npos && http.body[first] == '<';
+        if (json && !xmlBody) {
+            parts = jsonError(service, http);
+        } else if (xmlBody) {
             parts = xmlError(http.body);
         }
-        break;
-    case ServiceProtocol::json:
-    case ServiceProtocol::restJson:
-        if (!looksLikeHTML(http)) {
-            parts = jsonError(service, http);
-        }
-        break;
+    } else if (service.protocol == ServiceProtocol::restJson && http.header("x-amzn-ErrorType")) {
+        parts = jsonError(service, http);
     }
     if (!parts) {
         return unreadableError(service, http);
