@@ -61,10 +61,32 @@ void flatten(ServiceProtocol protocol, const std::string &prefix, const nlohmann
     out.emplace_back(prefix, scalarText(value));
 }
 
+// Members set to null are left out, as the SDKs never send null for an unset member.
+nlohmann::json withoutNulls(const nlohmann::json &value)
+{
+    if (value.is_object()) {
+        nlohmann::json object = nlohmann::json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!it->is_null()) {
+                object[it.key()] = withoutNulls(*it);
+            }
+        }
+        return object;
+    }
+    if (value.is_array()) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto &element : value) {
+            array.push_back(withoutNulls(element));
+        }
+        return array;
+    }
+    return value;
+}
+
 std::string jsonBody(const nlohmann::json &input)
 {
     try {
-        return input.dump();
+        return withoutNulls(input).dump();
     } catch (const nlohmann::json::exception &) {
         throw AWSError(AWSError::Kind::configuration,
             "The request could not be written: it holds text that is not UTF-8.");

@@ -199,7 +199,9 @@ AWSError parseError(const ServiceDescriptor &service, const HttpResponse &http)
         } else if (xmlBody) {
             parts = xmlError(http.body);
         }
-    } else if (service.protocol == ServiceProtocol::restJson && http.header("x-amzn-ErrorType")) {
+    } else if ((service.protocol == ServiceProtocol::restJson
+                   || service.protocol == ServiceProtocol::json)
+        && http.header("x-amzn-ErrorType")) {
         parts = jsonError(service, http);
     }
     if (!parts) {

@@ -372,6 +372,8 @@ TEST_F(ServiceClientTest, MalformedAndForeignAnswersAreClearErrors)
                 .headers = {{"Content-Type", "text/html"}},
                 .body = "<html><body><h1>502 Bad Gateway</h1></body></html>"},
             AWSError::Kind::service, "web page"},
+        {"empty success body", ServiceDescriptor::sns(), {.body = ""},
+            AWSError::Kind::malformedResponse, "could not be read"},
         {"empty error body", ServiceDescriptor::ec2(), {.status = 403, .body = ""},
             AWSError::Kind::service, "HTTP 403"},
     };
@@ -382,6 +384,17 @@ TEST_F(ServiceClientTest, MalformedAndForeignAnswersAreClearErrors)
         EXPECT_EQ(error.kind(), c.kind);
         EXPECT_NE(std::string(error.what()).find(c.textPart), std::string::npos) << error.what();
     }
+}
+
+TEST_F(ServiceClientTest, RefusedConnectionIsANetworkError)
+{
+    const std::string closed = server.baseURL();
+    server.stop();
+    env.set("AWS_ENDPOINT_URL", closed);
+    const auto error
+        = callFailure(client(ServiceDescriptor::glue(), 2), OperationRequest::rpc("GetJobs"));
+    EXPECT_EQ(error.kind(), AWSError::Kind::network);
+    EXPECT_NE(std::string(error.what()).find("127.0.0.1"), std::string::npos) << error.what();
 }
 
 TEST_F(ServiceClientTest, CancellationEndsACallInFlightAndAWaitingRetry)
