@@ -27,6 +27,11 @@ void putInteger(AWSResource &resource, const std::string &key, const AWS::Answer
         resource.properties[key] = PropertyText::integer(*number) + std::string(unit);
 }
 
+void putCount(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value)
+{
+    resource.properties[key] = PropertyText::integer(value.integer().value_or(0));
+}
+
 void putNumber(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value)
 {
     if (const auto number = value.number())
@@ -57,6 +62,21 @@ std::vector<std::string> texts(const std::vector<AWS::AnswerNode> &entries, std:
     return found;
 }
 
+std::string lastPiece(const std::string &text, char separator)
+{
+    std::string last;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            last = text.substr(start, end - start);
+        start = end + 1;
+    }
+    return last.empty() ? text : last;
+}
+
 TokenSetter inputMember(std::string name)
 {
     return [name = std::move(name)](AWS::OperationRequest &request, const std::string &token) {
@@ -72,19 +92,24 @@ TokenSetter queryParameter(std::string name)
     };
 }
 
-AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &request)
+AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &request,
+    const AWS::CancellationFlag *cancel)
 {
-    return client->call(request).body;
+    return client->call(request, cancel).body;
 }
 
 void forEachPage(const ScanClient &client, AWS::OperationRequest request,
     std::string_view tokenMember, const TokenSetter &setToken,
-    const std::function<void(const AWS::AnswerNode &body)> &page)
+    const std::function<void(const AWS::AnswerNode &body)> &page, const PageRule &rule)
 {
     std::optional<std::string> previousToken;
     while (true) {
-        const AWS::AnswerNode body = callOnce(client, request);
+        const AWS::AnswerNode body = callOnce(client, request, rule.cancel);
         page(body);
+        if (!rule.moreFlag.empty() && !body[rule.moreFlag].boolean().value_or(false))
+            return;
+        if (!rule.nonEmptyList.empty() && body[rule.nonEmptyList].items().empty())
+            return;
         const auto token = body[tokenMember].string();
         if (!token || token->empty())
             return;
@@ -99,14 +124,16 @@ void forEachPage(const ScanClient &client, AWS::OperationRequest request,
 
 std::vector<AWSResource> scanPages(const ScanClient &client, AWS::OperationRequest request,
     std::string_view tokenMember, const TokenSetter &setToken, std::string_view itemList,
-    const ItemConverter &convert)
+    const ItemConverter &convert, const PageRule &rule)
 {
     std::vector<AWSResource> result;
     forEachPage(
-        client, std::move(request), tokenMember, setToken, [&](const AWS::AnswerNode &body) {
+        client, std::move(request), tokenMember, setToken,
+        [&](const AWS::AnswerNode &body) {
             for (const auto &item : body[itemList].items())
                 convert(item, result);
-        });
+        },
+        rule);
     return result;
 }
 

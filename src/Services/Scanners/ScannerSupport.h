@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace AWS {
+class CancellationFlag;
+}
+
 // What every scanner shares: writing property texts in their fixed forms from answer
 // members, and following an operation's pages.
 namespace ScannerSupport {
@@ -20,6 +24,8 @@ void putText(AWSResource &resource, const std::string &key, const AWS::AnswerNod
 void putBoolean(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value);
 void putInteger(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value,
     std::string_view unit = {});
+// Always writes the key; an absent count reads "0".
+void putCount(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value);
 void putNumber(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value);
 void putDate(AWSResource &resource, const std::string &key, const AWS::AnswerNode &value);
 // Writes the entries joined by the separator, only when there is at least one.
@@ -30,6 +36,9 @@ void putList(AWSResource &resource, const std::string &key, const std::vector<st
 std::vector<std::string> texts(
     const std::vector<AWS::AnswerNode> &entries, std::string_view member = {});
 
+// The last non-empty piece of the text cut at every separator; the whole text when none.
+std::string lastPiece(const std::string &text, char separator);
+
 // Puts a page token into the request that asks for the next page.
 using TokenSetter = std::function<void(AWS::OperationRequest &, const std::string &)>;
 // As an input member (ec2, query, json).
@@ -37,20 +46,32 @@ TokenSetter inputMember(std::string name);
 // As a query parameter (rest-json, rest-xml).
 TokenSetter queryParameter(std::string name);
 
+// What else, beside the answer's token, decides whether another page is asked for.
+struct PageRule
+{
+    // An answer member that must also be true (a truncation flag such as IsTruncated).
+    std::string_view moreFlag;
+    // An answer list that must hold an entry: a page without one ends the listing.
+    std::string_view nonEmptyList;
+    // Ends the request in flight when set (the time-limited calls).
+    const AWS::CancellationFlag *cancel = nullptr;
+};
+
 // Sends the request and hands each answer's body to `page`, asking again with the answer's
 // `tokenMember` for as long as the answer carries one. A failed page fails the whole call.
 void forEachPage(const ScanClient &client, AWS::OperationRequest request,
     std::string_view tokenMember, const TokenSetter &setToken,
-    const std::function<void(const AWS::AnswerNode &body)> &page);
+    const std::function<void(const AWS::AnswerNode &body)> &page, const PageRule &rule = {});
 
 // The common loop over an item list: each page's items in order, each handed to `convert`,
 // which appends its records (none for an item it skips).
 using ItemConverter = std::function<void(const AWS::AnswerNode &item, std::vector<AWSResource> &)>;
 std::vector<AWSResource> scanPages(const ScanClient &client, AWS::OperationRequest request,
     std::string_view tokenMember, const TokenSetter &setToken, std::string_view itemList,
-    const ItemConverter &convert);
+    const ItemConverter &convert, const PageRule &rule = {});
 
 // Sends the request once.
-AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &request);
+AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &request,
+    const AWS::CancellationFlag *cancel = nullptr);
 
 } // namespace ScannerSupport

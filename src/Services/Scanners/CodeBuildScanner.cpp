@@ -1,0 +1,44 @@
+#include "Services/Scanners/CodeBuildScanner.h"
+
+#include "AWS/ServiceClient.h"
+#include "Services/Scanners/ScannerSupport.h"
+
+using AWS::AnswerNode;
+using namespace ScannerSupport;
+
+std::vector<AWSResource> CodeBuildScanner::scanProjects() const
+{
+    std::vector<AWSResource> result;
+    forEachPage(client, AWS::OperationRequest::rpc("ListProjects"), "nextToken",
+        inputMember("nextToken"),
+        [&](const AnswerNode &page) {
+            const auto names = texts(page["projects"].items());
+            if (names.empty())
+                return;
+            const auto batch = callOnce(
+                client, AWS::OperationRequest::rpc("BatchGetProjects", {{"names", names}}));
+            for (const auto &item : batch["projects"].items()) {
+                const auto name = item["name"].string();
+                if (!name)
+                    continue;
+                AWSResource project;
+                project.id = item["arn"].string().value_or("codebuild-" + *name);
+                project.serviceType = AWSServiceType::codeBuild;
+                project.name = *name;
+                putText(project, "description", item["description"]);
+                const AnswerNode source = item["source"];
+                putText(project, "sourceType", source["type"]);
+                putText(project, "sourceLocation", source["location"]);
+                // Only these three members of the environment are read; its variables, which
+                // may hold secrets, never are.
+                const AnswerNode environment = item["environment"];
+                putText(project, "environmentType", environment["type"]);
+                putText(project, "computeType", environment["computeType"]);
+                putText(project, "image", environment["image"]);
+                putDate(project, "lastModified", item["lastModified"]);
+                result.push_back(std::move(project));
+            }
+        },
+        {.nonEmptyList = "projects"});
+    return result;
+}

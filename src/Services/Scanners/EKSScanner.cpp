@@ -1,0 +1,54 @@
+#include "Services/Scanners/EKSScanner.h"
+
+#include "AWS/ServiceClient.h"
+#include "Services/Scanners/ScannerSupport.h"
+
+#include <exception>
+#include <optional>
+
+using AWS::AnswerNode;
+using namespace ScannerSupport;
+
+namespace {
+
+std::optional<AWSResource> describedCluster(const ScanClient &client, const std::string &name)
+{
+    AnswerNode item;
+    try {
+        auto request = AWS::OperationRequest::rest("DescribeCluster", "GET", "/clusters/{name}");
+        request.labels["name"] = name;
+        item = callOnce(client, request)["cluster"];
+    } catch (const std::exception &) {
+        // One cluster the caller may not describe does not hide the others.
+        return std::nullopt;
+    }
+    if (!item)
+        return std::nullopt;
+
+    AWSResource cluster;
+    cluster.id = item["arn"].string().value_or("eks-" + name);
+    cluster.serviceType = AWSServiceType::eks;
+    cluster.name = name;
+    putText(cluster, "status", item["status"]);
+    putText(cluster, "version", item["version"]);
+    putText(cluster, "endpoint", item["endpoint"]);
+    putText(cluster, "platformVersion", item["platformVersion"]);
+    const AnswerNode network = item["resourcesVpcConfig"];
+    cluster.parentID = network["vpcId"].string();
+    cluster.associatedIDs = texts(network["securityGroupIds"].items());
+    return cluster;
+}
+
+} // namespace
+
+std::vector<AWSResource> EKSScanner::scanClusters() const
+{
+    return scanPages(client, AWS::OperationRequest::rest("ListClusters", "GET", "/clusters"),
+        "nextToken", queryParameter("nextToken"), "clusters",
+        [this](const AnswerNode &item, auto &result) {
+            if (const auto name = item.string()) {
+                if (auto cluster = describedCluster(client, *name))
+                    result.push_back(std::move(*cluster));
+            }
+        });
+}

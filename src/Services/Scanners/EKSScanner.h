@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Models/AWSResource.h"
+#include "Services/ScanStep.h"
+
+#include <vector>
+
+// EKS clusters, each described on its own; a cluster whose description fails is left out.
+struct EKSScanner
+{
+    ScanClient client;
+
+    std::vector<AWSResource> scanClusters() const;
+};

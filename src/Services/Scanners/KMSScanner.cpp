@@ -1,0 +1,53 @@
+#include "Services/Scanners/KMSScanner.h"
+
+#include "AWS/ServiceClient.h"
+#include "Services/Scanners/ScannerSupport.h"
+
+#include <exception>
+#include <optional>
+
+using AWS::AnswerNode;
+using namespace ScannerSupport;
+
+namespace {
+
+std::optional<AWSResource> describedKey(const ScanClient &client, const std::string &keyId)
+{
+    AnswerNode metadata;
+    try {
+        metadata = callOnce(
+            client, AWS::OperationRequest::rpc("DescribeKey", {{"KeyId", keyId}}))["KeyMetadata"];
+    } catch (const std::exception &) {
+        // A key the caller may not describe does not hide the others.
+        return std::nullopt;
+    }
+    // Keys that AWS manages for its own services are not the account's to look after.
+    if (!metadata || metadata["KeyManager"].string() == "AWS")
+        return std::nullopt;
+
+    const auto description = metadata["Description"].string();
+    AWSResource key;
+    key.id = metadata["Arn"].string().value_or("kms-" + keyId);
+    key.serviceType = AWSServiceType::kms;
+    key.name = description && !description->empty() ? *description : keyId;
+    putText(key, "keyState", metadata["KeyState"]);
+    putText(key, "keyUsage", metadata["KeyUsage"]);
+    putText(key, "description", metadata["Description"]);
+    putDate(key, "creationDate", metadata["CreationDate"]);
+    return key;
+}
+
+} // namespace
+
+std::vector<AWSResource> KMSScanner::scanKeys() const
+{
+    return scanPages(client, AWS::OperationRequest::rpc("ListKeys"), "NextMarker",
+        inputMember("Marker"), "Keys",
+        [this](const AnswerNode &item, auto &result) {
+            if (const auto keyId = item["KeyId"].string()) {
+                if (auto key = describedKey(client, *keyId))
+                    result.push_back(std::move(*key));
+            }
+        },
+        {.moreFlag = "Truncated"});
+}
