@@ -1,4 +1,4 @@
-#include "Services/Scanners/ScannerTestServer.h"
+#include "Services/Scanners/ScannerPagingTest.h"
 
 #include "AWS/AWSError.h"
 #include "Services/GlueScanStep.h"
@@ -32,7 +32,7 @@ public:
     std::vector<AWSResource> merged;
 };
 
-class GlueScanStepTest : public nimbrel::test::ScannerTest
+class GlueScanStepTest : public nimbrel::test::ScannerPagingTest
 {
 protected:
     // Runs the step against the fake server and returns what it printed.

@@ -37,8 +37,13 @@ protected:
                             "</Response>"};
             }
             if (!target.empty() || request.path.starts_with("/2015-03-31")
-                || request.path.starts_with("/restapis"))
+                || request.path.starts_with("/restapis") || request.path.starts_with("/clusters")
+                || request.path.starts_with("/v1/clusters"))
                 return FakeHttpServer::Answer {.body = "{}"};
+            // The CloudFront and Route 53 listings answer in XML.
+            if (request.path.starts_with("/2020-05-31/")
+                || request.path.starts_with("/2013-04-01/"))
+                return FakeHttpServer::Answer {.body = "<Empty/>"};
             const auto start = request.body.find("Action=") + 7;
             const std::string action
                 = request.body.substr(start, request.body.find('&', start) - start);

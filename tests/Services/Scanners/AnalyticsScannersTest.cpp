@@ -1,4 +1,4 @@
-#include "Services/Scanners/ScannerTestServer.h"
+#include "Services/Scanners/ScannerPagingTest.h"
 
 #include "AWS/AWSError.h"
 #include "Services/Scanners/AthenaScanner.h"
@@ -15,7 +15,7 @@ using Properties = std::map<std::string, std::string>;
 
 namespace {
 
-class AnalyticsScannersTest : public nimbrel::test::ScannerTest
+class AnalyticsScannersTest : public nimbrel::test::ScannerPagingTest
 { };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Services/Scanners/ScannerTestServer.h"
+#include "Services/Scanners/ScannerPagingTest.h"
 
 #include "AWS/AWSError.h"
 #include "Services/Scanners/ECRScanner.h"
@@ -17,7 +17,7 @@ namespace {
 const std::string clusterA = "arn:aws:ecs:us-east-1:1:cluster/a";
 const std::string clusterB = "arn:aws:ecs:us-east-1:1:cluster/b";
 
-class ContainerScannersTest : public nimbrel::test::ScannerTest
+class ContainerScannersTest : public nimbrel::test::ScannerPagingTest
 { };
 
 } // namespace

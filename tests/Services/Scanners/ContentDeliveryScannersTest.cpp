@@ -1,4 +1,4 @@
-#include "Services/Scanners/ScannerTestServer.h"
+#include "Services/Scanners/ScannerPagingTest.h"
 
 #include "AWS/AWSError.h"
 #include "Services/Scanners/CloudFrontScanner.h"
@@ -13,7 +13,7 @@ using Properties = std::map<std::string, std::string>;
 
 namespace {
 
-class ContentDeliveryScannersTest : public nimbrel::test::ScannerTest
+class ContentDeliveryScannersTest : public nimbrel::test::ScannerPagingTest
 { };
 
 std::string distributionList(const std::string &items, const std::string &paging)
@@ -42,7 +42,7 @@ std::string zonesPage(const std::string &zones, const std::string &paging)
 
 TEST_F(ContentDeliveryScannersTest, CloudFrontPagesWhileTruncatedAndNamesTheS3OriginBuckets)
 {
-    answerXML(distributionList(
+    xmlAnswer(distributionList(
         "<DistributionSummary><Id>E1</Id><DomainName>d1.cloudfront.net</DomainName><Status>"
         "Deployed</Status><Enabled>false</Enabled><Origins><Quantity>4</Quantity><Items>"
             + origin("assets.s3.amazonaws.com") + origin("") + origin("web-lb.elb.amazonaws.com")
@@ -50,7 +50,7 @@ TEST_F(ContentDeliveryScannersTest, CloudFrontPagesWhileTruncatedAndNamesTheS3Or
             + "</Items></Origins></DistributionSummary><DistributionSummary><DomainName>no-id"
               "</DomainName></DistributionSummary>",
         "<NextMarker>E1</NextMarker><IsTruncated>true</IsTruncated>"));
-    answerXML(distributionList("<DistributionSummary><Id>E2</Id><Origins><Quantity>1</Quantity>"
+    xmlAnswer(distributionList("<DistributionSummary><Id>E2</Id><Origins><Quantity>1</Quantity>"
                                "<Items>"
             + origin("..logs.s3.amazonaws.com")
             + "</Items></Origins>"
@@ -83,7 +83,7 @@ TEST_F(ContentDeliveryScannersTest, CloudFrontWithoutAListOrOriginsYieldsNoOrigi
         IsEmpty());
 
     // As some emulators list them: no origins, no enabled flag, a marker but no truncation.
-    answerXML(distributionList("<DistributionSummary><Id>E3</Id><Status>Deployed</Status>"
+    xmlAnswer(distributionList("<DistributionSummary><Id>E3</Id><Status>Deployed</Status>"
                                "</DistributionSummary>",
         "<NextMarker>E3</NextMarker>"));
     const auto distributions
@@ -96,12 +96,12 @@ TEST_F(ContentDeliveryScannersTest, CloudFrontWithoutAListOrOriginsYieldsNoOrigi
 
 TEST_F(ContentDeliveryScannersTest, Route53ZonesKeepTheirIdAndPageWhileTruncated)
 {
-    answerXML(zonesPage("<HostedZone><Id>/hostedzone/Z1</Id><Name>example.com.</Name>"
+    xmlAnswer(zonesPage("<HostedZone><Id>/hostedzone/Z1</Id><Name>example.com.</Name>"
                         "<Config><Comment>main</Comment><PrivateZone>false</PrivateZone></Config>"
                         "<ResourceRecordSetCount>2</ResourceRecordSetCount></HostedZone>"
                         "<HostedZone><Id>/hostedzone/Z0</Id></HostedZone>",
         "<IsTruncated>true</IsTruncated><NextMarker>Z2</NextMarker>"));
-    answerXML(zonesPage("<HostedZone><Id>/hostedzone/Z2</Id><Name>internal.</Name>"
+    xmlAnswer(zonesPage("<HostedZone><Id>/hostedzone/Z2</Id><Name>internal.</Name>"
                         "<Config><PrivateZone>true</PrivateZone></Config></HostedZone>"
                         "<HostedZone><Id>/hostedzone/Z3</Id><Name>bare.</Name></HostedZone>",
         "<IsTruncated>true</IsTruncated>"));
@@ -121,7 +121,7 @@ TEST_F(ContentDeliveryScannersTest, Route53ZonesKeepTheirIdAndPageWhileTruncated
 
 TEST_F(ContentDeliveryScannersTest, AFailedLaterPageFailsTheWholeListing)
 {
-    answerXML(zonesPage("<HostedZone><Id>Z1</Id><Name>a.</Name></HostedZone>",
+    xmlAnswer(zonesPage("<HostedZone><Id>Z1</Id><Name>a.</Name></HostedZone>",
         "<IsTruncated>true</IsTruncated><NextMarker>Z2</NextMarker>"));
     server.enqueue({.status = 400,
         .body = "<ErrorResponse><Error><Code>InvalidInput</Code><Message>bad"

@@ -1,4 +1,4 @@
-#include "Services/Scanners/ScannerTestServer.h"
+#include "Services/Scanners/ScannerPagingTest.h"
 
 #include "AWS/AWSError.h"
 #include "Services/Scanners/EventBridgeScanner.h"
@@ -18,7 +18,7 @@ using Properties = std::map<std::string, std::string>;
 
 namespace {
 
-class MessagingScannersTest : public nimbrel::test::ScannerTest
+class MessagingScannersTest : public nimbrel::test::ScannerPagingTest
 { };
 
 std::string topicsPage(const std::vector<std::string> &arns, const std::string &token = {})
@@ -75,13 +75,13 @@ TEST_F(MessagingScannersTest, SQSPageWithoutQueuesButWithATokenLeadsOn)
 
 TEST_F(MessagingScannersTest, SNSTopicsArePagedAndKeptWhenTheirAttributesFail)
 {
-    answerXML(topicsPage({"arn:aws:sns:us-east-1:1:alerts"}, "t1"));
-    answerXML("<GetTopicAttributesResponse><GetTopicAttributesResult><Attributes>"
+    xmlAnswer(topicsPage({"arn:aws:sns:us-east-1:1:alerts"}, "t1"));
+    xmlAnswer("<GetTopicAttributesResponse><GetTopicAttributesResult><Attributes>"
               "<entry><key>DisplayName</key><value>Alerts</value></entry>"
               "<entry><key>SubscriptionsConfirmed</key><value>2</value></entry>"
               "<entry><key>Owner</key><value>1</value></entry>"
               "</Attributes></GetTopicAttributesResult></GetTopicAttributesResponse>");
-    answerXML(topicsPage({"arn:aws:sns:us-east-1:1:billing"}));
+    xmlAnswer(topicsPage({"arn:aws:sns:us-east-1:1:billing"}));
     answerXMLError(403, "AuthorizationError");
 
     const auto topics = SNSScanner {client(AWS::ServiceDescriptor::sns())}.scanTopics();

@@ -1,4 +1,4 @@
-#include "Services/Scanners/ScannerTestServer.h"
+#include "Services/Scanners/ScannerPagingTest.h"
 
 #include "AWS/AWSError.h"
 #include "Services/Scanners/CloudWatchScanner.h"
@@ -20,7 +20,7 @@ using Properties = std::map<std::string, std::string>;
 
 namespace {
 
-class SecurityScannersTest : public nimbrel::test::ScannerTest
+class SecurityScannersTest : public nimbrel::test::ScannerPagingTest
 { };
 
 std::string rolesPage(const std::string &roles, const std::string &tail)
@@ -41,10 +41,10 @@ std::string role(const std::string &name, const std::string &path)
 
 TEST_F(SecurityScannersTest, IAMRolesArePagedByMarkerWithoutServiceLinkedRoles)
 {
-    answerXML(rolesPage(role("app", "/app/") + role("linked", "/aws-service-role/x.amazonaws.com/")
+    xmlAnswer(rolesPage(role("app", "/app/") + role("linked", "/aws-service-role/x.amazonaws.com/")
             + role("odd", "/team/aws-service-role/"),
         "<IsTruncated>true</IsTruncated><Marker>m1</Marker>"));
-    answerXML(rolesPage("<member><RoleName>bare</RoleName><CreateDate>2024-07-01T08:05:03.9Z"
+    xmlAnswer(rolesPage("<member><RoleName>bare</RoleName><CreateDate>2024-07-01T08:05:03.9Z"
                         "</CreateDate><Description>d</Description></member>",
         "<IsTruncated>false</IsTruncated>"));
 
@@ -61,9 +61,9 @@ TEST_F(SecurityScannersTest, IAMRolesArePagedByMarkerWithoutServiceLinkedRoles)
 
 TEST_F(SecurityScannersTest, IAMStopsUnlessTruncatedWithAMarker)
 {
-    answerXML(rolesPage(role("a", "/"), "<IsTruncated>false</IsTruncated><Marker>m1</Marker>"));
+    xmlAnswer(rolesPage(role("a", "/"), "<IsTruncated>false</IsTruncated><Marker>m1</Marker>"));
     EXPECT_EQ(IAMScanner {client(AWS::ServiceDescriptor::iam())}.scanRoles().size(), 1u);
-    answerXML(rolesPage(role("a", "/"), "<IsTruncated>true</IsTruncated>"));
+    xmlAnswer(rolesPage(role("a", "/"), "<IsTruncated>true</IsTruncated>"));
     EXPECT_EQ(IAMScanner {client(AWS::ServiceDescriptor::iam())}.scanRoles().size(), 1u);
     EXPECT_EQ(server.requestCount(), 2u);
 }
@@ -125,14 +125,14 @@ TEST_F(SecurityScannersTest, SecretsAreListedWithoutThoseScheduledForDeletion)
 
 TEST_F(SecurityScannersTest, CloudWatchReadsMetricAlarmsOnly)
 {
-    answerXML("<DescribeAlarmsResponse><DescribeAlarmsResult><MetricAlarms><member>"
+    xmlAnswer("<DescribeAlarmsResponse><DescribeAlarmsResult><MetricAlarms><member>"
               "<AlarmName>cpu</AlarmName><AlarmArn>arn:alarm:cpu</AlarmArn><StateValue>ALARM"
               "</StateValue><MetricName>CPUUtilization</MetricName><Namespace>AWS/EC2</Namespace>"
               "<Threshold>80</Threshold><ComparisonOperator>GreaterThanThreshold"
               "</ComparisonOperator></member></MetricAlarms><CompositeAlarms><member><AlarmName>"
               "combined</AlarmName></member></CompositeAlarms><NextToken>t1</NextToken>"
               "</DescribeAlarmsResult></DescribeAlarmsResponse>");
-    answerXML("<DescribeAlarmsResponse><DescribeAlarmsResult><MetricAlarms><member><AlarmName>"
+    xmlAnswer("<DescribeAlarmsResponse><DescribeAlarmsResult><MetricAlarms><member><AlarmName>"
               "disk</AlarmName><Threshold>0.5</Threshold></member></MetricAlarms>"
               "</DescribeAlarmsResult></DescribeAlarmsResponse>");
 

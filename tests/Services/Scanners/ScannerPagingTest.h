@@ -2,15 +2,11 @@
 
 #include "AWS/ClientConfiguration.h"
 #include "AWS/ServiceClient.h"
-#include "AWS/ServiceDescriptor.h"
 #include "AWS/StaticCredentialsProvider.h"
-#include "support/FakeHttpServer.h"
+#include "Services/ScannerTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,14 +14,11 @@
 
 namespace nimbrel::test {
 
-// A fake AWS endpoint for one scanner test: scripted answers in order, every request kept.
-// The scanners' clients reach it through AWS_ENDPOINT_URL, as any client would.
-class ScannerTest : public ::testing::Test
+// The fake endpoint of the scanner tests, with what paging tests ask of it: clients that
+// never retry, JSON answers and errors, and a look at what each request sent.
+class ScannerPagingTest : public ::ScannerTest
 {
 protected:
-    void SetUp() override { ::setenv("AWS_ENDPOINT_URL", server.baseURL().c_str(), 1); }
-    void TearDown() override { ::unsetenv("AWS_ENDPOINT_URL"); }
-
     // One attempt, so a scripted failure is not retried into the next scripted answer.
     std::shared_ptr<AWS::ServiceClient> client(AWS::ServiceDescriptor service)
     {
@@ -43,11 +36,6 @@ protected:
         server.enqueue({.status = 200,
             .headers = {{"Content-Type", "application/x-amz-json-1.1"}},
             .body = body.dump()});
-    }
-    void answerXML(std::string body)
-    {
-        server.enqueue(
-            {.status = 200, .headers = {{"Content-Type", "text/xml"}}, .body = std::move(body)});
     }
     void answerJSONError(int status, const std::string &code)
     {
@@ -82,8 +70,6 @@ protected:
     }
     // One form or query-string parameter of a recorded request, "" when absent.
     std::string parameter(std::size_t index, const std::string &name) const;
-
-    FakeHttpServer server;
 };
 
 // The records' ids in order.

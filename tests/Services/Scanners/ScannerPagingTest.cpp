@@ -1,10 +1,10 @@
-#include "Services/Scanners/ScannerTestServer.h"
+#include "Services/Scanners/ScannerPagingTest.h"
 
 #include <QUrlQuery>
 
 namespace nimbrel::test {
 
-std::string ScannerTest::parameter(std::size_t index, const std::string &name) const
+std::string ScannerPagingTest::parameter(std::size_t index, const std::string &name) const
 {
     const auto recorded = request(index);
     // Query protocols send their parameters as a form body, REST ones in the query string.
