@@ -34,26 +34,13 @@
 #include "Services/Scanners/StepFunctionsScanner.h"
 
 #include <memory>
-#include <type_traits>
 #include <utility>
 
 namespace {
 
-// Whatever form a maker hands its client in, the steps hold it shared.
-template<typename Client> ScanClient asScanClient(Client &&client)
+std::function<ScanClient(AWSClientFactory &)> client(ScanClient (AWSClientFactory::*maker)() const)
 {
-    using Plain = std::remove_cvref_t<Client>;
-    if constexpr (std::is_same_v<Plain, ScanClient>)
-        return std::forward<Client>(client);
-    else if constexpr (std::is_same_v<Plain, std::unique_ptr<AWS::ServiceClient>>)
-        return ScanClient(std::move(client));
-    else
-        return std::make_shared<AWS::ServiceClient>(std::forward<Client>(client));
-}
-
-template<typename Maker> std::function<ScanClient(AWSClientFactory &)> client(Maker maker)
-{
-    return [maker](AWSClientFactory &factory) { return asScanClient((factory.*maker)()); };
+    return [maker](AWSClientFactory &factory) { return (factory.*maker)(); };
 }
 
 // The step builds its scanner around the client and calls one method.

@@ -11,52 +11,10 @@ namespace {
 
 using nimbrel::test::FakeHttpServer;
 
-// The standard plan against a server that answers every listing with nothing, except the
-// operations named in `failing`, which are refused.
 class ScanRunFailure : public ScannerTest
 {
 protected:
-    void serve(std::vector<std::string> failing)
-    {
-        server.setFallback([failing](const FakeHttpServer::Request &request) {
-            const std::string target = request.header("X-Amz-Target").value_or("");
-            const bool isS3 = request.method == "GET" && request.path == "/";
-            for (const auto &operation : failing) {
-                const bool named
-                    = request.body.find("Action=" + operation + "&") != std::string::npos
-                    || target.ends_with("." + operation) || (operation == "ListBuckets" && isS3);
-                if (!named)
-                    continue;
-                if (isS3)
-                    return FakeHttpServer::Answer {.status = 403,
-                        .body = "<Error><Code>AccessDenied</Code><Message>Access Denied</Message>"
-                                "</Error>"};
-                return FakeHttpServer::Answer {.status = 403,
-                    .body = "<Response><Errors><Error><Code>UnauthorizedOperation</Code><Message>"
-                            "not allowed</Message></Error></Errors><RequestID>r</RequestID>"
-                            "</Response>"};
-            }
-            if (!target.empty() || request.path.starts_with("/2015-03-31")
-                || request.path.starts_with("/restapis") || request.path.starts_with("/clusters")
-                || request.path.starts_with("/v1/clusters"))
-                return FakeHttpServer::Answer {.body = "{}"};
-            // The CloudFront and Route 53 listings answer in XML.
-            if (request.path.starts_with("/2020-05-31/")
-                || request.path.starts_with("/2013-04-01/"))
-                return FakeHttpServer::Answer {.body = "<Empty/>"};
-            const auto start = request.body.find("Action=") + 7;
-            const std::string action
-                = request.body.substr(start, request.body.find('&', start) - start);
-            if (isS3)
-                return FakeHttpServer::Answer {.body = "<ListAllMyBucketsResult/>"};
-            if (action == "DescribeVpcs")
-                return FakeHttpServer::Answer {.body
-                    = "<DescribeVpcsResponse><vpcSet><item><vpcId>vpc-1</vpcId></item>"
-                      "</vpcSet></DescribeVpcsResponse>"};
-            return FakeHttpServer::Answer {
-                .body = "<" + action + "Response><" + action + "Result/></" + action + "Response>"};
-        });
-    }
+    void serve(std::vector<std::string> failing) { server.setFallback(emptyAccount(failing)); }
 
     QFuture<InfrastructureGraph> scan(InfrastructureScanner &scanner)
     {

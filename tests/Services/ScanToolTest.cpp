@@ -1,4 +1,5 @@
 #include "MotoAccount.h"
+#include "ScannerTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include "Models/InfrastructureGraph.h"
@@ -69,6 +70,23 @@ TEST(ScanTool, PrintsTheGraphOfAnEmulatedAccount)
     // Keys never appear in anything the tool prints.
     EXPECT_EQ(run.err.find("tool-secret"), std::string::npos);
     EXPECT_EQ(run.err.find("tool-session"), std::string::npos);
+}
+
+TEST(ScanTool, DiagnosticsGoToStandardErrorBesideTheProgress)
+{
+    nimbrel::test::FakeHttpServer server;
+    server.setFallback(emptyAccount({"ListBuckets"}));
+    const ToolRun run = runTool({QStringLiteral("--region"), QStringLiteral("us-east-1")},
+                                keysFor(server.baseURL()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Standard output holds the graph alone, so it can be piped into another program.
+    const auto graph = InfrastructureGraph::fromJSON(run.out);
+    ASSERT_TRUE(graph) << run.out;
+    EXPECT_TRUE(graph->resources.contains("vpc-1"));
+    EXPECT_NE(run.err.find("Scanning S3 buckets...\n[Scan] Scanning S3 buckets... failed: "
+                           "AccessDenied"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(ScanTool, FailedScanExitsWithTheErrorText)

@@ -8,8 +8,54 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// A server that answers every listing of the standard plan with nothing but one VPC, and
+// refuses the operations named in `failing` (ListBuckets, or any ec2/query Action or json
+// target name).
+inline std::function<nimbrel::test::FakeHttpServer::Answer(
+    const nimbrel::test::FakeHttpServer::Request &)>
+emptyAccount(std::vector<std::string> failing)
+{
+    return [failing](const nimbrel::test::FakeHttpServer::Request &request) {
+        const std::string target = request.header("X-Amz-Target").value_or("");
+        const bool isS3 = request.method == "GET" && request.path == "/";
+        for (const auto &operation : failing) {
+            const bool named = request.body.find("Action=" + operation + "&") != std::string::npos
+                || target.ends_with("." + operation) || (operation == "ListBuckets" && isS3);
+            if (!named)
+                continue;
+            if (isS3)
+                return nimbrel::test::FakeHttpServer::Answer {.status = 403,
+                    .body = "<Error><Code>AccessDenied</Code><Message>Access Denied</Message>"
+                            "</Error>"};
+            return nimbrel::test::FakeHttpServer::Answer {.status = 403,
+                .body = "<Response><Errors><Error><Code>UnauthorizedOperation</Code><Message>"
+                        "not allowed</Message></Error></Errors><RequestID>r</RequestID>"
+                        "</Response>"};
+        }
+        if (!target.empty() || request.path.starts_with("/2015-03-31")
+            || request.path.starts_with("/restapis") || request.path.starts_with("/clusters")
+            || request.path.starts_with("/v1/clusters"))
+            return nimbrel::test::FakeHttpServer::Answer {.body = "{}"};
+        // The CloudFront and Route 53 listings answer in XML.
+        if (request.path.starts_with("/2020-05-31/") || request.path.starts_with("/2013-04-01/"))
+            return nimbrel::test::FakeHttpServer::Answer {.body = "<Empty/>"};
+        const auto start = request.body.find("Action=") + 7;
+        const std::string action
+            = request.body.substr(start, request.body.find('&', start) - start);
+        if (isS3)
+            return nimbrel::test::FakeHttpServer::Answer {.body = "<ListAllMyBucketsResult/>"};
+        if (action == "DescribeVpcs")
+            return nimbrel::test::FakeHttpServer::Answer {.body
+                = "<DescribeVpcsResponse><vpcSet><item><vpcId>vpc-1</vpcId></item>"
+                  "</vpcSet></DescribeVpcsResponse>"};
+        return nimbrel::test::FakeHttpServer::Answer {
+            .body = "<" + action + "Response><" + action + "Result/></" + action + "Response>"};
+    };
+}
 
 // Scanners against the local fake server: every service's endpoint points at it, and the
 // clients come from the real factory with typed keys.
