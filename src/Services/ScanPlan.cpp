@@ -108,7 +108,7 @@ ScanStep glueStep()
 {
     ScanStep row;
     row.run = [](AWSClientFactory &factory, ScanStepContext &context) {
-        scanGlue([&factory] { return asScanClient(factory.makeGlueClient()); }, context);
+        scanGlue([&factory] { return factory.makeGlueClient(); }, context);
     };
     row.progress = 0.33;
     row.group = ScanStepGroup::cannotFail;
