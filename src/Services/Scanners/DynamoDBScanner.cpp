@@ -13,16 +13,10 @@ std::vector<AWSResource> DynamoDBScanner::scanTables() const
     forEachPage(client, AWS::OperationRequest::rpc("ListTables"), "LastEvaluatedTableName",
         inputMember("ExclusiveStartTableName"), [&](const AnswerNode &page) {
             for (const auto &name : texts(page["TableNames"].items())) {
-                AnswerNode table;
-                try {
-                    table = callOnce(client,
-                        AWS::OperationRequest::rpc(
-                            "DescribeTable", {{"TableName", name}}))["Table"];
-                } catch (const std::exception &) {
-                    // One table that cannot be described (access to it denied) leaves the
-                    // others on the map.
-                    continue;
-                }
+                // One table that cannot be described (access to it denied) leaves the others
+                // on the map.
+                const AnswerNode table = memberOrAbsent(client,
+                    AWS::OperationRequest::rpc("DescribeTable", {{"TableName", name}}), "Table");
                 if (!table)
                     continue;
                 AWSResource record;

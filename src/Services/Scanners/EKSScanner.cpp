@@ -3,7 +3,6 @@
 #include "AWS/ServiceClient.h"
 #include "Services/Scanners/ScannerSupport.h"
 
-#include <exception>
 #include <optional>
 
 using AWS::AnswerNode;
@@ -13,15 +12,9 @@ namespace {
 
 std::optional<AWSResource> describedCluster(const ScanClient &client, const std::string &name)
 {
-    AnswerNode item;
-    try {
-        auto request = AWS::OperationRequest::rest("DescribeCluster", "GET", "/clusters/{name}");
-        request.labels["name"] = name;
-        item = callOnce(client, request)["cluster"];
-    } catch (const std::exception &) {
-        // One cluster the caller may not describe does not hide the others.
-        return std::nullopt;
-    }
+    auto request = AWS::OperationRequest::rest("DescribeCluster", "GET", "/clusters/{name}");
+    request.labels["name"] = name;
+    const AnswerNode item = memberOrAbsent(client, request, "cluster");
     if (!item)
         return std::nullopt;
 

@@ -3,7 +3,6 @@
 #include "AWS/ServiceClient.h"
 #include "Services/Scanners/ScannerSupport.h"
 
-#include <exception>
 #include <optional>
 
 using AWS::AnswerNode;
@@ -13,14 +12,8 @@ namespace {
 
 std::optional<AWSResource> describedKey(const ScanClient &client, const std::string &keyId)
 {
-    AnswerNode metadata;
-    try {
-        metadata = callOnce(
-            client, AWS::OperationRequest::rpc("DescribeKey", {{"KeyId", keyId}}))["KeyMetadata"];
-    } catch (const std::exception &) {
-        // A key the caller may not describe does not hide the others.
-        return std::nullopt;
-    }
+    const AnswerNode metadata = memberOrAbsent(
+        client, AWS::OperationRequest::rpc("DescribeKey", {{"KeyId", keyId}}), "KeyMetadata");
     // Keys that AWS manages for its own services are not the account's to look after.
     if (!metadata || metadata["KeyManager"].string() == "AWS")
         return std::nullopt;

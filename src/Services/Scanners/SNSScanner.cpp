@@ -3,31 +3,10 @@
 #include "AWS/ServiceClient.h"
 #include "Services/Scanners/ScannerSupport.h"
 
-#include <exception>
 #include <map>
 
 using AWS::AnswerNode;
 using namespace ScannerSupport;
-
-namespace {
-
-// The topic's attributes by name; empty when they cannot be read.
-std::map<std::string, AnswerNode> topicAttributes(const ScanClient &client, const std::string &arn)
-{
-    std::map<std::string, AnswerNode> attributes;
-    try {
-        const auto answer = callOnce(
-            client, AWS::OperationRequest::rpc("GetTopicAttributes", {{"TopicArn", arn}}));
-        for (auto &[name, value] : answer["Attributes"].map().value_or(AnswerNode::Entries {}))
-            attributes.emplace(name, value);
-    } catch (const std::exception &) {
-        // The topic is still there; it is recorded without its attributes.
-        attributes.clear();
-    }
-    return attributes;
-}
-
-} // namespace
 
 std::vector<AWSResource> SNSScanner::scanTopics() const
 {
@@ -36,7 +15,13 @@ std::vector<AWSResource> SNSScanner::scanTopics() const
             const auto arn = item["TopicArn"].string();
             if (!arn)
                 return;
-            auto attributes = topicAttributes(client, *arn);
+            // A topic whose attributes cannot be read is still recorded, without them.
+            std::map<std::string, AnswerNode> attributes;
+            const AnswerNode answered = memberOrAbsent(client,
+                AWS::OperationRequest::rpc("GetTopicAttributes", {{"TopicArn", *arn}}),
+                "Attributes");
+            for (auto &[name, value] : answered.map().value_or(AnswerNode::Entries {}))
+                attributes.emplace(name, value);
             AWSResource topic;
             topic.id = *arn;
             topic.serviceType = AWSServiceType::sns;

@@ -3,8 +3,6 @@
 #include "AWS/ServiceClient.h"
 #include "Services/Scanners/ScannerSupport.h"
 
-#include <exception>
-
 using AWS::AnswerNode;
 using namespace ScannerSupport;
 
@@ -13,18 +11,6 @@ namespace {
 // Without a page size SQS returns at most 1,000 queues and never a token, so larger
 // accounts would lose queues silently; with the largest page size it pages.
 constexpr int queuesPerPage = 1000;
-
-AnswerNode queueAttributes(const ScanClient &client, const std::string &url)
-{
-    try {
-        return callOnce(client,
-            AWS::OperationRequest::rpc("GetQueueAttributes",
-                {{"QueueUrl", url}, {"AttributeNames", {"All"}}}))["Attributes"];
-    } catch (const std::exception &) {
-        // The queue is still there; it is recorded without its attributes.
-        return {};
-    }
-}
 
 } // namespace
 
@@ -36,7 +22,11 @@ std::vector<AWSResource> SQSScanner::scanQueues() const
             const auto url = item.string();
             if (!url)
                 return;
-            const AnswerNode attributes = queueAttributes(client, *url);
+            // A queue whose attributes cannot be read is still recorded, without them.
+            const AnswerNode attributes = memberOrAbsent(client,
+                AWS::OperationRequest::rpc(
+                    "GetQueueAttributes", {{"QueueUrl", *url}, {"AttributeNames", {"All"}}}),
+                "Attributes");
             AWSResource queue;
             queue.id = attributes["QueueArn"].string().value_or(*url);
             queue.serviceType = AWSServiceType::sqs;

@@ -4,6 +4,7 @@
 #include "AWS/ServiceClient.h"
 #include "Services/Scanners/PropertyText.h"
 
+#include <exception>
 #include <utility>
 
 namespace ScannerSupport {
@@ -96,6 +97,16 @@ AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &
     const AWS::CancellationFlag *cancel)
 {
     return client->call(request, cancel).body;
+}
+
+AWS::AnswerNode memberOrAbsent(
+    const ScanClient &client, const AWS::OperationRequest &request, std::string_view member)
+{
+    try {
+        return callOnce(client, request)[member];
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 void forEachPage(const ScanClient &client, AWS::OperationRequest request,

@@ -74,4 +74,10 @@ std::vector<AWSResource> scanPages(const ScanClient &client, AWS::OperationReque
 AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &request,
     const AWS::CancellationFlag *cancel = nullptr);
 
+// A follow-up request about one listed item (its description or attributes): the answer's
+// member, or an absent node when the request fails, so that one item the caller may not read
+// never hides the others.
+AWS::AnswerNode memberOrAbsent(
+    const ScanClient &client, const AWS::OperationRequest &request, std::string_view member);
+
 } // namespace ScannerSupport
