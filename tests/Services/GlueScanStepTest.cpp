@@ -72,7 +72,7 @@ TEST_F(GlueScanStepTest, ListsDatabasesCrawlersAndJobsInThatOrderAndPrintsNothin
 
 TEST_F(GlueScanStepTest, AListingThatRunsOutOfTimeIsReportedAndTheNextOneStillRuns)
 {
-    server.enqueue({.status = 200, .body = oneDatabase.dump(), .delay = 1500ms});
+    server.enqueue({.status = 200, .body = oneDatabase.dump(), .delay = 10s});
     answerJSON(oneCrawler);
     answerJSON(oneJob);
 
@@ -81,7 +81,7 @@ TEST_F(GlueScanStepTest, AListingThatRunsOutOfTimeIsReportedAndTheNextOneStillRu
 
     EXPECT_EQ(printed, "[Glue] scanDatabases failed: Operation timed out after 0.2s\n");
     // The abandoned call was cut off, not waited out.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_THAT(idsOf(context.merged), ElementsAre("glue-crawler-sales", "glue-job-etl"));
     EXPECT_EQ(context.steps.back(), "Scanning Glue jobs...");
 }
