@@ -1,5 +1,6 @@
 #include "ScannerTestSupport.h"
 
+#include "AWS/AWSError.h"
 #include "Services/Scanners/EC2Scanner.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,23 @@ TEST_F(EC2ScannerTest, EmptyAnswerAndFailedSecondPage)
         "<nextToken>t</nextToken>");
     accessDenied();
     EXPECT_THROW(scanner().scanSubnets(), std::exception);
+}
+
+TEST_F(EC2ScannerTest, PagingStopsOnAnEmptyTokenAndRefusesARepeatedOne)
+{
+    ec2Answer("DescribeVpcs",
+        "<vpcSet><item><vpcId>vpc-1</vpcId></item></vpcSet>"
+        "<nextToken></nextToken>");
+    EXPECT_EQ(scanner().scanVPCs().size(), 1u);
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // A service that keeps handing back the same token would otherwise be asked forever.
+    for (int i = 0; i < 2; ++i)
+        ec2Answer("DescribeVpcs",
+            "<vpcSet><item><vpcId>vpc-1</vpcId></item></vpcSet>"
+            "<nextToken>same</nextToken>");
+    EXPECT_THROW(scanner().scanVPCs(), AWS::AWSError);
+    EXPECT_EQ(server.requestCount(), 3u);
 }
 
 TEST_F(EC2ScannerTest, NameTagRule)
