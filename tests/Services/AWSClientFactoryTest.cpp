@@ -363,6 +363,9 @@ TEST_F(AWSClientFactoryTest, MakesEachServiceClientWithTheProjectsRegion)
             glue ? std::chrono::milliseconds(15000) : AWS::ClientConfiguration().inactivityTimeout);
     }
 
+    // Each call makes a new client.
+    EXPECT_NE(factory.makeEC2Client(), factory.makeEC2Client());
+
     // A region that is no region code is the client configuration's own error.
     const AWSClientFactory broken({"AKIA", "secret", "not a region", std::nullopt});
     EXPECT_THROW(broken.makeS3Client(), AWS::AWSError);

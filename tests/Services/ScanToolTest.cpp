@@ -76,8 +76,8 @@ TEST(ScanTool, DiagnosticsGoToStandardErrorBesideTheProgress)
 {
     nimbrel::test::FakeHttpServer server;
     server.setFallback(emptyAccount({"ListBuckets"}));
-    const ToolRun run = runTool({QStringLiteral("--region"), QStringLiteral("us-east-1")},
-                                keysFor(server.baseURL()));
+    const ToolRun run = runTool(
+        {QStringLiteral("--region"), QStringLiteral("us-east-1")}, keysFor(server.baseURL()));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Standard output holds the graph alone, so it can be piped into another program.
     const auto graph = InfrastructureGraph::fromJSON(run.out);
@@ -85,7 +85,7 @@ TEST(ScanTool, DiagnosticsGoToStandardErrorBesideTheProgress)
     EXPECT_TRUE(graph->resources.contains("vpc-1"));
     EXPECT_NE(run.err.find("Scanning S3 buckets...\n[Scan] Scanning S3 buckets... failed: "
                            "AccessDenied"),
-              std::string::npos)
+        std::string::npos)
         << run.err;
 }
 
