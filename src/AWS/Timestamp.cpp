@@ -47,8 +47,8 @@ std::optional<Timestamp> makeTime(int year, int month, int day, int hour, int mi
     }
     // Whole seconds first: in the clock's nanoseconds a date after 2262 (token caches hold
     // "3025-09-14T04:05:45Z") would overflow, so such dates saturate instead.
-    const sys_seconds whole = sys_days(date) + hours(hour) + std::chrono::minutes(minute)
-        + seconds(second) - offset;
+    const sys_seconds whole
+        = sys_days(date) + hours(hour) + std::chrono::minutes(minute) + seconds(second) - offset;
     if (whole >= time_point_cast<seconds>(Timestamp::max()))
         return Timestamp::max();
     if (whole <= time_point_cast<seconds>(Timestamp::min()))
@@ -185,6 +185,15 @@ std::optional<Timestamp> parseEpoch(std::string_view text)
 
 Timestamp timestampFromEpochSeconds(double value)
 {
+    // The clock counts nanoseconds, which end in 2262: times beyond saturate, like the
+    // dates read from text.
+    constexpr double limit = 9.2e9;
+    if (!(value < limit)) {
+        return Timestamp::max();
+    }
+    if (!(value > -limit)) {
+        return Timestamp::min();
+    }
     const double whole = std::floor(value);
     const auto wholeSeconds = seconds(static_cast<long long>(whole));
     // Round to milliseconds: AWS sends at most millisecond precision, and doubles such as

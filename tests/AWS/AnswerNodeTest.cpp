@@ -140,7 +140,9 @@ TEST(AnswerNode, TimestampsInEveryForm)
         const AnswerNode json = AnswerNode::fromJSON(nlohmann::json {{"t", c.text}});
         EXPECT_EQ(epochMillis(*json["t"].timestamp()), c.millis);
     }
-    const AnswerNode numbers = AnswerNode::fromJSONText(R"({"i": 1422172800, "f": 1422172800.5})");
+    const AnswerNode numbers = AnswerNode::fromJSONText(
+        R"({"i": 1422172800, "f": 1422172800.5, "far": 99999999999999})");
+    EXPECT_EQ(*numbers["far"].timestamp(), AWS::Timestamp::max());
     EXPECT_EQ(epochMillis(*numbers["i"].timestamp()), 1422172800000);
     EXPECT_EQ(epochMillis(*numbers["f"].timestamp()), 1422172800500);
     for (const char *bad : {"yesterday", "2015-13-25T08:00:00Z", "2015-01-25", "1e400"}) {

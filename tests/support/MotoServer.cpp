@@ -78,7 +78,8 @@ std::string MotoServer::unavailableReason()
     return g_reason;
 }
 
-std::unique_ptr<MotoServer> MotoServer::start(const std::map<std::string, std::string> &environment)
+std::unique_ptr<MotoServer> MotoServer::start(
+    const std::map<std::string, std::string> &environment, bool tls)
 {
     const std::string program = executable();
     if (program.empty()) {
@@ -108,6 +109,9 @@ std::unique_ptr<MotoServer> MotoServer::start(const std::map<std::string, std::s
     }
     envp.push_back(nullptr);
     std::vector<std::string> arguments = {program, "-H", "127.0.0.1", "-p", portText};
+    if (tls) {
+        arguments.emplace_back("-s");
+    }
     std::vector<char *> argv;
     for (auto &argument : arguments) {
         argv.push_back(argument.data());
@@ -127,7 +131,7 @@ std::unique_ptr<MotoServer> MotoServer::start(const std::map<std::string, std::s
         g_reason = "moto_server could not be started";
         return nullptr;
     }
-    std::unique_ptr<MotoServer> server(new MotoServer(pid, port));
+    std::unique_ptr<MotoServer> server(new MotoServer(pid, port, tls));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (accepts(port)) {
@@ -145,9 +149,10 @@ std::unique_ptr<MotoServer> MotoServer::start(const std::map<std::string, std::s
     return nullptr;
 }
 
-MotoServer::MotoServer(pid_t pid, std::uint16_t port)
+MotoServer::MotoServer(pid_t pid, std::uint16_t port, bool tls)
     : m_pid(pid)
     , m_port(port)
+    , m_tls(tls)
 { }
 
 MotoServer::~MotoServer()
@@ -170,7 +175,7 @@ MotoServer::~MotoServer()
 
 std::string MotoServer::baseURL() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port);
 }
 
 } // namespace nimbrel::test

@@ -22,8 +22,9 @@ class MotoServer
 {
 public:
     // nullptr when moto_server cannot be found or does not come up within 30 seconds.
+    // With tls, it serves HTTPS with a self-signed certificate of its own.
     static std::unique_ptr<MotoServer> start(
-        const std::map<std::string, std::string> &environment = {});
+        const std::map<std::string, std::string> &environment = {}, bool tls = false);
     // Why the last start() gave nullptr.
     static std::string unavailableReason();
     // The moto_server executable: on PATH, else pyenv's shim; empty when neither exists.
@@ -34,13 +35,15 @@ public:
     MotoServer &operator=(const MotoServer &) = delete;
 
     std::uint16_t port() const noexcept { return m_port; }
+    // "http://127.0.0.1:<port>", or https with tls.
     std::string baseURL() const;
 
 private:
-    MotoServer(pid_t pid, std::uint16_t port);
+    MotoServer(pid_t pid, std::uint16_t port, bool tls);
 
     pid_t m_pid;
     std::uint16_t m_port;
+    bool m_tls;
 };
 
 } // namespace nimbrel::test

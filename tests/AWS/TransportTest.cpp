@@ -1,0 +1,70 @@
+// The transport's own promises: TLS peers are verified, and proxies come from the
+// environment the way libcurl reads it.
+#include "AWS/AWSError.h"
+#include "AWS/ServiceClient.h"
+#include "AWS/StaticCredentialsProvider.h"
+
+#include "support/FakeHttpServer.h"
+#include "support/MotoServer.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AWS::ServiceClient sqsClient()
+{
+    AWS::ClientConfiguration configuration;
+    configuration.service = AWS::ServiceDescriptor::sqs();
+    configuration.region = "eu-west-1";
+    configuration.credentialsProvider
+        = std::make_shared<AWS::StaticCredentialsProvider>("AKID", "SECRET");
+    configuration.maxAttempts = 1;
+    return AWS::ServiceClient(configuration);
+}
+
+} // namespace
+
+TEST(Transport, RefusesAServerWhoseCertificateIsNotTrusted)
+{
+    // moto's HTTPS mode serves a self-signed certificate: a client that skipped
+    // verification would get an answer here.
+    const auto server = nimbrel::test::MotoServer::start({}, true);
+    NIMBREL_REQUIRE_OR_SKIP(server != nullptr, nimbrel::test::MotoServer::unavailableReason());
+    nimbrel::test::ScopedEnvironment env;
+    env.set("AWS_ENDPOINT_URL", server->baseURL());
+    env.unset("https_proxy");
+    env.unset("HTTPS_PROXY");
+    env.unset("all_proxy");
+    try {
+        sqsClient().call(AWS::OperationRequest::rpc("ListQueues"));
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const AWS::AWSError &error) {
+        EXPECT_EQ(error.kind(), AWS::AWSError::Kind::network);
+        EXPECT_NE(std::string(error.what()).find("certificate"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(Transport, SendsThroughTheProxyNamedInTheEnvironment)
+{
+    nimbrel::test::FakeHttpServer proxy;
+    proxy.enqueue({.body = R"({"QueueUrls": []})"});
+    nimbrel::test::ScopedEnvironment env;
+    env.set("AWS_ENDPOINT_URL", "http://sqs.example.invalid:8080");
+    env.set("http_proxy", proxy.baseURL());
+    env.unset("no_proxy");
+    env.unset("NO_PROXY");
+    env.unset("all_proxy");
+    const auto answer = sqsClient().call(AWS::OperationRequest::rpc("ListQueues"));
+    EXPECT_TRUE(answer.body["QueueUrls"].list().has_value());
+    ASSERT_EQ(proxy.requestCount(), 1u);
+    EXPECT_EQ(proxy.requests()[0].target, "http://sqs.example.invalid:8080/");
+    EXPECT_EQ(proxy.requests()[0].header("Host"), "sqs.example.invalid:8080");
+
+    // Hosts listed in no_proxy go direct (and here fail to resolve).
+    env.set("no_proxy", "example.invalid");
+    EXPECT_THROW(sqsClient().call(AWS::OperationRequest::rpc("ListQueues")), AWS::AWSError);
+    EXPECT_EQ(proxy.requestCount(), 1u);
+}
