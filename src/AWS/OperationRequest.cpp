@@ -17,6 +17,7 @@ OperationRequest OperationRequest::rest(
     request.name = std::move(name);
     request.method = std::move(method);
     request.requestUri = std::move(requestUri);
+    request.input = nullptr; // no body until the caller gives one
     return request;
 }
 

@@ -22,10 +22,12 @@ namespace AWS {
 // json: `input` is the JSON body, sent as given ({} when empty).
 // restJson, restXml: `method` and `requestUri` (with {Label} and greedy {Label+}
 //   placeholders filled from `labels`, each value percent-encoded; greedy ones keep "/"),
-//   `query` parameters and `headers` as given, and `input` as the JSON body (restJson, sent
-//   only when it is not empty or the method is POST/PUT/PATCH) or `payload` as the raw body
-//   (restXml, or a restJson blob/text payload) with `payloadContentType`. The requestUri may
-//   hold a fixed query ("/?list-type=2"), which comes before `query`.
+//   `query` parameters and `headers` as given. The body is `payload` (raw, with
+//   `payloadContentType`; how restXml bodies and blob payloads are sent), else for restJson
+//   `input` as JSON when it is an object: rest() leaves it null, so no body is sent unless
+//   the caller sets one ({} for an operation whose body members are all unset). The
+//   requestUri may hold a fixed query ("/?list-type=2"), which comes before `query`.
+// Null members are never sent.
 struct OperationRequest
 {
     std::string name;

@@ -209,8 +209,7 @@ HttpRequest serializeRequest(
                     ? (service.protocol == ServiceProtocol::restXml ? "application/xml"
                                                                     : "application/octet-stream")
                     : request.payloadContentType);
-        } else if (service.protocol == ServiceProtocol::restJson && request.input.is_object()
-            && !request.input.empty()) {
+        } else if (service.protocol == ServiceProtocol::restJson && request.input.is_object()) {
             http.body = jsonBody(request.input);
             http.headers.emplace_back("Content-Type", "application/json");
         }

@@ -36,6 +36,23 @@ bool expect(std::string_view text, size_t &pos, char c)
     return false;
 }
 
+// An optional ".ddd..." part; false when the dot has no digits after it.
+bool readFraction(std::string_view text, size_t &pos, nanoseconds &fraction)
+{
+    if (!expect(text, pos, '.')) {
+        return true;
+    }
+    long long scale = 100000000;
+    size_t digits = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        fraction += nanoseconds((text[pos] - '0') * scale);
+        scale /= 10;
+        ++pos;
+        ++digits;
+    }
+    return digits > 0;
+}
+
 std::optional<Timestamp> makeTime(int year, int month, int day, int hour, int minute, int second,
     nanoseconds fraction, minutes offset)
 {
@@ -74,18 +91,8 @@ std::optional<Timestamp> parseISO8601(std::string_view text)
         return std::nullopt;
     }
     nanoseconds fraction {0};
-    if (expect(text, pos, '.')) {
-        long long scale = 100000000;
-        size_t digits = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            fraction += nanoseconds((text[pos] - '0') * scale);
-            scale /= 10;
-            ++pos;
-            ++digits;
-        }
-        if (digits == 0) {
-            return std::nullopt;
-        }
+    if (!readFraction(text, pos, fraction)) {
+        return std::nullopt;
     }
     std::chrono::minutes offset {0};
     if (expect(text, pos, 'Z') || expect(text, pos, 'z')) {
@@ -148,13 +155,8 @@ std::optional<Timestamp> parseRFC822(std::string_view text)
         return std::nullopt;
     }
     nanoseconds fraction {0};
-    if (expect(text, pos, '.')) {
-        long long scale = 100000000;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            fraction += nanoseconds((text[pos] - '0') * scale);
-            scale /= 10;
-            ++pos;
-        }
+    if (!readFraction(text, pos, fraction)) {
+        return std::nullopt;
     }
     const std::string_view zone = pos < text.size() ? text.substr(pos) : std::string_view();
     if (zone != " GMT" && zone != " UTC" && zone != " +0000" && zone != " Z") {

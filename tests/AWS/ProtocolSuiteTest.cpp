@@ -70,11 +70,16 @@ AWS::ServiceDescriptor descriptorFor(const ojson &metadata)
     return service;
 }
 
-// Why a shape is beyond what the client reads or writes; empty when it is within.
-std::string unsupported(
-    const ojson &shapes, const std::string &name, bool output, std::set<std::string> &seen)
+// Why a case is beyond what the client reads or writes; empty when it is within. With
+// `value` (the case's parameters or expected result) only the members the case uses count,
+// so one blob member elsewhere in a shape does not rule out a whole operation's cases.
+std::string unsupported(const ojson &shapes, const std::string &name, bool output,
+    std::set<std::string> &seen, const ojson *value)
 {
-    if (!seen.insert(name).second) {
+    if (value == nullptr && !seen.insert(name).second) {
+        return {};
+    }
+    if (value != nullptr && value->is_null()) {
         return {};
     }
     const ojson &shape = shapes.at(name);
@@ -93,11 +98,15 @@ std::string unsupported(
             return "payload members";
         }
         for (const auto &[memberName, member] : shape.at("members").items()) {
-            if (member.contains("xmlAttribute")) {
-                return "XML attributes";
-            }
             if (member.contains("idempotencyToken")) {
                 return "idempotency tokens";
+            }
+            const bool used = value == nullptr || value->contains(memberName);
+            if (!used) {
+                continue;
+            }
+            if (member.contains("xmlAttribute")) {
+                return "XML attributes";
             }
             const std::string location = member.value("location", "");
             if (location == "header" || location == "headers" || location == "statusCode") {
@@ -109,30 +118,33 @@ std::string unsupported(
                 if (memberType == "map") {
                     return "query-string maps";
                 }
-                if (memberType == "timestamp" || memberType == "float" || memberType == "double") {
-                    if (location == "uri") {
-                        // labels of these types are formatted by the caller; skip
-                        return "non-text labels";
-                    }
+                if (location == "uri"
+                    && (memberType == "timestamp" || memberType == "float"
+                        || memberType == "double")) {
+                    return "non-text labels";
                 }
             }
             if (output && !location.empty()) {
                 return "members bound to the request";
             }
-            auto inner = unsupported(shapes, member.at("shape").get<std::string>(), output, seen);
+            auto inner = unsupported(shapes, member.at("shape").get<std::string>(), output, seen,
+                value == nullptr ? nullptr : &value->at(memberName));
             if (!inner.empty()) {
                 return inner;
             }
         }
-    } else if (type == "list") {
-        return unsupported(shapes, shape.at("member").at("shape").get<std::string>(), output, seen);
-    } else if (type == "map") {
-        auto key
-            = unsupported(shapes, shape.at("key").at("shape").get<std::string>(), output, seen);
-        if (!key.empty()) {
-            return key;
+    } else if (type == "list" || type == "map") {
+        const std::string element
+            = type == "list" ? shape.at("member").at("shape") : shape.at("value").at("shape");
+        if (value == nullptr) {
+            return unsupported(shapes, element, output, seen, nullptr);
         }
-        return unsupported(shapes, shape.at("value").at("shape").get<std::string>(), output, seen);
+        for (const auto &item : *value) {
+            auto inner = unsupported(shapes, element, output, seen, &item);
+            if (!inner.empty()) {
+                return inner;
+            }
+        }
     }
     return {};
 }
@@ -147,6 +159,9 @@ ojson readStructure(
 {
     ojson result = ojson::object();
     for (const auto &[memberName, member] : shape.at("members").items()) {
+        if (member.contains("location")) {
+            continue; // read from headers, not the body
+        }
         const std::string memberShapeName = member.at("shape").get<std::string>();
         const ojson &memberShape = shapes.at(memberShapeName);
         const std::string type = memberShape.value("type", "");
@@ -483,199 +498,209 @@ std::multiset<std::string> formFieldSet(const std::string &body)
 const std::vector<std::string> kProtocolFiles
     = {"ec2", "query", "json", "json_1_0", "rest-json", "rest-xml"};
 
+// Runs `check` on every case of the six protocol files in one folder, with a tally of what
+// was checked and what was left out, printed per file.
+template<typename Check> void forEachCase(const fs::path &root, Check check)
+{
+    for (const std::string &file : kProtocolFiles) {
+        Tally tally;
+        for (const auto &suite : loadCases(root / (file + ".json"))) {
+            const AWS::ServiceDescriptor service = descriptorFor(suite.at("metadata"));
+            const ojson &shapes = suite.at("shapes");
+            for (const auto &testCase : suite.at("cases")) {
+                SCOPED_TRACE(file + " " + testCase.at("id").get<std::string>());
+                check(service, shapes, testCase, tally);
+            }
+        }
+        tally.report(root.filename().string() + "/" + file);
+        EXPECT_GT(tally.checked, 0) << file;
+    }
+}
+
 } // namespace
 
 TEST(ProtocolSuite, AnswersAndErrorsAreReadAsTheCasesExpect)
 {
     const fs::path root = nimbrel::test::testdataDir() / "aws/protocols/output";
     NIMBREL_REQUIRE_OR_SKIP(fs::exists(root), "protocol test data missing at " + root.string());
-    for (const std::string &file : kProtocolFiles) {
-        Tally tally;
-        for (const auto &suite : loadCases(root / (file + ".json"))) {
-            const AWS::ServiceDescriptor service = descriptorFor(suite.at("metadata"));
-            const ojson &shapes = suite.at("shapes");
-            for (const auto &testCase : suite.at("cases")) {
-                const std::string id = testCase.at("id").get<std::string>();
-                SCOPED_TRACE(file + " " + id);
-                const AWS::HttpResponse http = responseOf(testCase.at("response"));
-                if (testCase.contains("errorCode")) {
-                    const AWS::AWSError error = AWS::parseError(service, http);
-                    EXPECT_EQ(error.code(), testCase.at("errorCode").get<std::string>());
-                    if (testCase.contains("errorMessage")) {
-                        EXPECT_EQ(error.message(), testCase.at("errorMessage").get<std::string>());
-                    }
-                    ++tally.checked;
-                    continue;
-                }
-                const ojson &given = testCase.at("given");
-                std::string reason;
-                const bool emptyXMLAnswer = (service.protocol == ServiceProtocol::ec2
-                                                || service.protocol == ServiceProtocol::query)
-                    && http.body.find('<') == std::string::npos;
-                if (emptyXMLAnswer) {
-                    // Refused on purpose: every operation called has output, and a 200 without
-                    // a document is a broken answer, never to be read as an empty one.
-                    reason = "empty ec2/query answers";
-                } else if (!testCase.contains("result")) {
-                    reason = "no expected result";
-                } else if (given.contains("output")) {
-                    std::set<std::string> seen;
-                    reason = unsupported(shapes, given.at("output").at("shape"), true, seen);
-                }
-                if (!reason.empty()) {
-                    ++tally.skipped[reason];
-                    continue;
-                }
-                try {
-                    const auto response
-                        = AWS::parseSuccess(service, given.at("name").get<std::string>(), http);
-                    ojson actual = ojson::object();
-                    if (given.contains("output") && response.body.isPresent()) {
-                        actual = readValue(shapes, given.at("output").at("shape"), response.body,
-                            service.protocol);
-                    }
-                    EXPECT_TRUE(equivalent(testCase.at("result"), actual))
-                        << "expected " << testCase.at("result").dump() << "\n  actual "
-                        << actual.dump();
-                } catch (const std::exception &error) {
-                    ADD_FAILURE() << error.what();
+    forEachCase(root,
+        [](const AWS::ServiceDescriptor &service, const ojson &shapes, const ojson &testCase,
+            Tally &tally) {
+            const AWS::HttpResponse http = responseOf(testCase.at("response"));
+            if (testCase.contains("errorCode")) {
+                const AWS::AWSError error = AWS::parseError(service, http);
+                EXPECT_EQ(error.code(), testCase.at("errorCode").get<std::string>());
+                if (testCase.contains("errorMessage")) {
+                    EXPECT_EQ(error.message(), testCase.at("errorMessage").get<std::string>());
                 }
                 ++tally.checked;
+                return;
             }
-        }
-        tally.report("output/" + file);
-        EXPECT_GT(tally.checked, 0) << file;
-    }
+            const ojson &given = testCase.at("given");
+            std::string reason;
+            const bool emptyXMLAnswer = (service.protocol == ServiceProtocol::ec2
+                                            || service.protocol == ServiceProtocol::query)
+                && http.body.find('<') == std::string::npos;
+            if (emptyXMLAnswer) {
+                // Refused on purpose: every operation called has output, and a 200 without
+                // a document is a broken answer, never to be read as an empty one.
+                reason = "empty ec2/query answers";
+            } else if (!testCase.contains("result")) {
+                reason = "no expected result";
+            } else if (given.contains("output")) {
+                std::set<std::string> seen;
+                reason = unsupported(
+                    shapes, given.at("output").at("shape"), true, seen, &testCase.at("result"));
+            }
+            if (!reason.empty()) {
+                ++tally.skipped[reason];
+                return;
+            }
+            try {
+                const auto response
+                    = AWS::parseSuccess(service, given.at("name").get<std::string>(), http);
+                ojson actual = ojson::object();
+                if (given.contains("output") && response.body.isPresent()) {
+                    actual = readValue(
+                        shapes, given.at("output").at("shape"), response.body, service.protocol);
+                }
+                EXPECT_TRUE(equivalent(testCase.at("result"), actual))
+                    << "expected " << testCase.at("result").dump() << "\n  actual "
+                    << actual.dump();
+            } catch (const std::exception &error) {
+                ADD_FAILURE() << error.what();
+            }
+            ++tally.checked;
+        });
 }
 
 TEST(ProtocolSuite, RequestsAreWrittenAsTheCasesExpect)
 {
     const fs::path root = nimbrel::test::testdataDir() / "aws/protocols/input";
     NIMBREL_REQUIRE_OR_SKIP(fs::exists(root), "protocol test data missing at " + root.string());
-    for (const std::string &file : kProtocolFiles) {
-        Tally tally;
-        for (const auto &suite : loadCases(root / (file + ".json"))) {
-            const AWS::ServiceDescriptor service = descriptorFor(suite.at("metadata"));
-            const ojson &shapes = suite.at("shapes");
-            for (const auto &testCase : suite.at("cases")) {
-                const std::string id = testCase.at("id").get<std::string>();
-                SCOPED_TRACE(file + " " + id);
-                const ojson &given = testCase.at("given");
-                const ojson &expected = testCase.at("serialized");
-                std::string reason;
-                if (given.contains("endpoint")) {
-                    reason = "host prefixes";
-                } else if (given.contains("requestcompression") || given.contains("httpChecksum")
-                    || given.contains("httpChecksumRequired")) {
-                    reason = "compression and checksums";
-                } else if (given.contains("input")) {
-                    std::set<std::string> seen;
-                    reason = unsupported(shapes, given.at("input").at("shape"), false, seen);
-                }
-                const bool rest = service.protocol == ServiceProtocol::restJson
-                    || service.protocol == ServiceProtocol::restXml;
-                const ojson params = testCase.value("params", ojson::object());
-                if (reason.empty() && service.protocol == ServiceProtocol::restXml
-                    && given.contains("input")) {
-                    const auto body = jsonInput(shapes, given.at("input").at("shape"), params);
-                    if (!body.empty()) {
-                        reason = "XML request bodies (written by the caller)";
-                    }
-                }
-                if (!reason.empty()) {
-                    ++tally.skipped[reason];
-                    continue;
-                }
-
-                AWS::Endpoint endpoint;
-                endpoint.scheme = "https";
-                endpoint.host = "example.com";
-                if (expected.contains("host")) {
-                    const std::string host = expected.at("host").get<std::string>();
-                    const size_t slash = host.find('/');
-                    endpoint.host = host.substr(0, slash);
-                    endpoint.basePath = slash == std::string::npos ? "" : host.substr(slash);
-                }
-                AWS::OperationRequest request;
-                request.name = given.at("name").get<std::string>();
-                if (rest) {
-                    request.method = given.at("http").at("method").get<std::string>();
-                    request.requestUri = given.at("http").at("requestUri").get<std::string>();
-                }
-                if (given.contains("input")) {
-                    const std::string inputShape = given.at("input").at("shape");
-                    if (!rest) {
-                        request.input = service.protocol == ServiceProtocol::json
-                            ? jsonInput(shapes, inputShape, params)
-                            : formInput(shapes, inputShape, params, service.protocol);
-                    } else {
-                        for (const auto &[memberName, member] :
-                            shapes.at(inputShape).at("members").items()) {
-                            if (!params.contains(memberName)) {
-                                continue;
-                            }
-                            const std::string location = member.value("location", "");
-                            const std::string wireName = member.value("locationName", memberName);
-                            const std::string memberShape = member.at("shape");
-                            const ojson &value = params.at(memberName);
-                            if (value.is_null()) {
-                                continue;
-                            }
-                            if (location == "uri") {
-                                request.labels[wireName] = scalarText(shapes, memberShape, value);
-                            } else if (location == "querystring") {
-                                if (value.is_array()) {
-                                    for (const auto &item : value) {
-                                        request.query.emplace_back(wireName,
-                                            scalarText(shapes,
-                                                shapes.at(memberShape).at("member").at("shape"),
-                                                item));
-                                    }
-                                } else {
-                                    request.query.emplace_back(
-                                        wireName, scalarText(shapes, memberShape, value));
-                                }
-                            }
-                        }
-                        request.input = jsonInput(shapes, inputShape, params);
-                    }
-                }
-
-                AWS::HttpRequest http;
-                try {
-                    http = AWS::serializeRequest(service, endpoint, request);
-                } catch (const std::exception &error) {
-                    ADD_FAILURE() << error.what();
-                    continue;
-                }
-                ++tally.checked;
-                EXPECT_EQ(http.method, expected.at("method").get<std::string>());
-                const std::string uri = http.path + (http.query.empty() ? "" : "?" + http.query);
-                EXPECT_EQ(uri, expected.at("uri").get<std::string>());
-                const std::string expectedBody = expected.value("body", "");
-                if (service.protocol == ServiceProtocol::ec2
-                    || service.protocol == ServiceProtocol::query) {
-                    EXPECT_EQ(formFieldSet(http.body), formFieldSet(expectedBody));
-                } else if (expectedBody.empty() || http.body.empty()) {
-                    EXPECT_EQ(http.body.empty() || http.body == "{}",
-                        expectedBody.empty() || expectedBody == "{}")
-                        << http.body << " vs " << expectedBody;
-                } else {
-                    EXPECT_EQ(
-                        nlohmann::json::parse(http.body), nlohmann::json::parse(expectedBody));
-                }
-                if (expected.contains("headers")) {
-                    for (const auto &[name, value] : expected.at("headers").items()) {
-                        const std::string wanted = value.get<std::string>();
-                        const std::string sent = http.header(name).value_or("<missing>");
-                        // The form content type goes with "; charset=utf-8", as the SDKs send it.
-                        EXPECT_TRUE(sent == wanted || sent.starts_with(wanted + ";"))
-                            << name << ": " << sent << " vs " << wanted;
-                    }
+    forEachCase(root,
+        [](const AWS::ServiceDescriptor &service, const ojson &shapes, const ojson &testCase,
+            Tally &tally) {
+            const ojson &given = testCase.at("given");
+            const ojson &expected = testCase.at("serialized");
+            std::string reason;
+            if (given.contains("endpoint")) {
+                reason = "host prefixes";
+            } else if (given.contains("requestcompression") || given.contains("httpChecksum")
+                || given.contains("httpChecksumRequired")) {
+                reason = "compression and checksums";
+            } else if (given.contains("input")) {
+                std::set<std::string> seen;
+                const ojson noParams = ojson::object();
+                reason = unsupported(shapes, given.at("input").at("shape"), false, seen,
+                    testCase.contains("params") ? &testCase.at("params") : &noParams);
+            }
+            const bool rest = service.protocol == ServiceProtocol::restJson
+                || service.protocol == ServiceProtocol::restXml;
+            const ojson params = testCase.value("params", ojson::object());
+            if (reason.empty() && service.protocol == ServiceProtocol::restXml
+                && given.contains("input")) {
+                const auto body = jsonInput(shapes, given.at("input").at("shape"), params);
+                if (!body.empty()) {
+                    reason = "XML request bodies (written by the caller)";
                 }
             }
-        }
-        tally.report("input/" + file);
-        EXPECT_GT(tally.checked, 0) << file;
-    }
+            if (!reason.empty()) {
+                ++tally.skipped[reason];
+                return;
+            }
+
+            AWS::Endpoint endpoint;
+            endpoint.scheme = "https";
+            endpoint.host = "example.com";
+            if (expected.contains("host")) {
+                const std::string host = expected.at("host").get<std::string>();
+                const size_t slash = host.find('/');
+                endpoint.host = host.substr(0, slash);
+                endpoint.basePath = slash == std::string::npos ? "" : host.substr(slash);
+            }
+            AWS::OperationRequest request;
+            request.name = given.at("name").get<std::string>();
+            if (rest) {
+                request.method = given.at("http").at("method").get<std::string>();
+                request.requestUri = given.at("http").at("requestUri").get<std::string>();
+            }
+            if (given.contains("input")) {
+                const std::string inputShape = given.at("input").at("shape");
+                if (!rest) {
+                    request.input = service.protocol == ServiceProtocol::json
+                        ? jsonInput(shapes, inputShape, params)
+                        : formInput(shapes, inputShape, params, service.protocol);
+                } else {
+                    for (const auto &[memberName, member] :
+                        shapes.at(inputShape).at("members").items()) {
+                        if (!params.contains(memberName)) {
+                            continue;
+                        }
+                        const std::string location = member.value("location", "");
+                        const std::string wireName = member.value("locationName", memberName);
+                        const std::string memberShape = member.at("shape");
+                        const ojson &value = params.at(memberName);
+                        if (value.is_null()) {
+                            continue;
+                        }
+                        if (location == "uri") {
+                            request.labels[wireName] = scalarText(shapes, memberShape, value);
+                        } else if (location == "querystring") {
+                            if (value.is_array()) {
+                                for (const auto &item : value) {
+                                    request.query.emplace_back(wireName,
+                                        scalarText(shapes,
+                                            shapes.at(memberShape).at("member").at("shape"), item));
+                                }
+                            } else {
+                                request.query.emplace_back(
+                                    wireName, scalarText(shapes, memberShape, value));
+                            }
+                        }
+                    }
+                    // A body goes out ({} at least) when the operation has body members.
+                    bool hasBodyMembers = false;
+                    for (const auto &[memberName, member] :
+                        shapes.at(inputShape).at("members").items()) {
+                        hasBodyMembers = hasBodyMembers || !member.contains("location");
+                    }
+                    request.input = hasBodyMembers
+                        ? nlohmann::json(jsonInput(shapes, inputShape, params))
+                        : nlohmann::json();
+                }
+            }
+
+            AWS::HttpRequest http;
+            try {
+                http = AWS::serializeRequest(service, endpoint, request);
+            } catch (const std::exception &error) {
+                ADD_FAILURE() << error.what();
+                return;
+            }
+            ++tally.checked;
+            EXPECT_EQ(http.method, expected.at("method").get<std::string>());
+            const std::string uri = http.path + (http.query.empty() ? "" : "?" + http.query);
+            EXPECT_EQ(uri, expected.at("uri").get<std::string>());
+            const std::string expectedBody = expected.value("body", "");
+            if (service.protocol == ServiceProtocol::ec2
+                || service.protocol == ServiceProtocol::query) {
+                EXPECT_EQ(formFieldSet(http.body), formFieldSet(expectedBody));
+            } else if (expectedBody.empty() || http.body.empty()) {
+                EXPECT_EQ(http.body.empty() || http.body == "{}",
+                    expectedBody.empty() || expectedBody == "{}")
+                    << http.body << " vs " << expectedBody;
+            } else {
+                EXPECT_EQ(nlohmann::json::parse(http.body), nlohmann::json::parse(expectedBody));
+            }
+            if (expected.contains("headers")) {
+                for (const auto &[name, value] : expected.at("headers").items()) {
+                    const std::string wanted = value.get<std::string>();
+                    const std::string sent = http.header(name).value_or("<missing>");
+                    // The form content type goes with "; charset=utf-8", as the SDKs send it.
+                    EXPECT_TRUE(sent == wanted || sent.starts_with(wanted + ";"))
+                        << name << ": " << sent << " vs " << wanted;
+                }
+            }
+        });
 }
