@@ -4,9 +4,9 @@
 #include "AWS/Credentials/CredentialResolutionError.h"
 #include "AWS/Credentials/CredentialServiceClient.h"
 #include "AWS/Credentials/DPoPProof.h"
+#include "AWS/Credentials/TokenCacheFile.h"
 #include "AWS/Endpoint.h"
 #include "AWS/Timestamp.h"
-#include "Platform/PrivateFile.h"
 #include "Services/AWSSharedConfig.h"
 
 #include <nlohmann/json.hpp>
@@ -14,9 +14,6 @@
 #include <QCryptographicHash>
 
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 namespace AWS {
 namespace {
@@ -84,14 +81,10 @@ std::string LoginCredentialsProvider::tokenCachePath(const LoginSource &source)
 Credentials LoginCredentialsProvider::resolve()
 {
     const std::string path = tokenCachePath(m_source);
-    std::ifstream file(path, std::ios::binary);
+    std::optional<json> file = TokenCacheFile::read(path, "console login");
     if (!file)
         fail("There is no cached console login for the session " + m_source.loginSession + ".");
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    json token = json::parse(contents.str(), nullptr, false);
-    if (token.is_discarded() || !token.is_object())
-        fail("The cached console login " + path + " is not a JSON object.");
+    json &token = *file;
     const auto accessToken = token.find("accessToken");
     if (accessToken == token.end() || !accessToken->is_object())
         fail("The cached console login " + path + " is missing accessToken.");
@@ -142,17 +135,12 @@ Credentials LoginCredentialsProvider::resolve()
             fail(std::string("The sign-in service's renewal answer lacks ") + key + ".");
         updated[key] = *value;
     }
-    updated["expiresAt"] = formatISO8601(std::chrono::time_point_cast<std::chrono::seconds>(
-        now + std::chrono::seconds(expiresIn->get<std::int64_t>())));
+    updated["expiresAt"]
+        = TokenCacheFile::formatTime(now + std::chrono::seconds(expiresIn->get<std::int64_t>()));
     token["accessToken"] = updated;
     if (const auto rotated = text(refreshed, "refreshToken"))
         token["refreshToken"] = *rotated;
-    try {
-        PrivateFile::replace(path, token.dump(4));
-    } catch (const PrivateFile::WriteError &error) {
-        std::cout << "[Login] could not save the renewed credentials: " << error.what()
-                  << std::endl;
-    }
+    TokenCacheFile::write(path, token, "Login");
     return credentialsOf(updated, path);
 }
 

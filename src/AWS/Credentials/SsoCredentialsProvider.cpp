@@ -3,17 +3,13 @@
 #include "AWS/AWSError.h"
 #include "AWS/Credentials/CredentialResolutionError.h"
 #include "AWS/Credentials/CredentialServiceClient.h"
+#include "AWS/Credentials/TokenCacheFile.h"
 #include "AWS/Timestamp.h"
-#include "Platform/PrivateFile.h"
 #include "Services/AWSSharedConfig.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QCryptographicHash>
-
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 namespace AWS {
 namespace {
@@ -45,26 +41,6 @@ std::optional<Timestamp> cacheTime(const json &document, const char *key)
     return parseTimestamp(*text);
 }
 
-std::string formatCacheTime(Timestamp time)
-{
-    return formatISO8601(std::chrono::time_point_cast<std::chrono::seconds>(time));
-}
-
-json readCache(const std::string &path, const SsoSource &source)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw CredentialResolutionError("There is no cached single sign-on token for "
-            + describe(source) + "; the session was never logged in or has been logged out.");
-    std::ostringstream text;
-    text << file.rdbuf();
-    json document = json::parse(text.str(), nullptr, false);
-    if (document.is_discarded() || !document.is_object())
-        throw CredentialResolutionError(
-            "The cached single sign-on token " + path + " is not a JSON object.");
-    return document;
-}
-
 } // namespace
 
 SsoCredentialsProvider::SsoCredentialsProvider(SsoSource source, CredentialClock clock)
@@ -84,7 +60,11 @@ std::string SsoCredentialsProvider::tokenCachePath(const SsoSource &source)
 std::string SsoCredentialsProvider::accessToken()
 {
     const std::string path = tokenCachePath(m_source);
-    json token = readCache(path, m_source);
+    std::optional<json> cached = TokenCacheFile::read(path, "single sign-on token");
+    if (!cached)
+        throw CredentialResolutionError("There is no cached single sign-on token for "
+            + describe(m_source) + "; the session was never logged in or has been logged out.");
+    json &token = *cached;
     const std::optional<std::string> access = textMember(token, "accessToken");
     const std::optional<Timestamp> expiresAt = cacheTime(token, "expiresAt");
     if (!access || access->empty() || !expiresAt)
@@ -123,16 +103,10 @@ std::string SsoCredentialsProvider::accessToken()
                 throw AWSError(
                     AWSError::Kind::malformedResponse, "The CreateToken answer has no expiresIn.");
             token["accessToken"] = newAccess;
-            token["expiresAt"] = formatCacheTime(now + std::chrono::seconds(*expiresIn));
+            token["expiresAt"] = TokenCacheFile::formatTime(now + std::chrono::seconds(*expiresIn));
             if (const auto rotated = answer.body["refreshToken"].string())
                 token["refreshToken"] = *rotated;
-            try {
-                PrivateFile::replace(path, token.dump(4));
-            } catch (const PrivateFile::WriteError &error) {
-                // The new token still serves this call; the next one refreshes again.
-                std::cout << "[SSO] could not save the renewed token: " << error.what()
-                          << std::endl;
-            }
+            TokenCacheFile::write(path, token, "SSO");
             return newAccess;
         } catch (const AWSError &error) {
             refreshProblem = std::string("the refresh failed: ") + error.what();
