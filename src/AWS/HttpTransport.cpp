@@ -37,11 +37,17 @@ struct TransferState
 {
     HttpResponse response;
     Clock::time_point lastActivity = Clock::now();
+    size_t maxBodyBytes = 0;
+    bool tooLarge = false;
 };
 
 size_t onBody(char *data, size_t size, size_t count, void *user)
 {
     auto *state = static_cast<TransferState *>(user);
+    if (state->response.body.size() + size * count > state->maxBodyBytes) {
+        state->tooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
     state->response.body.append(data, size * count);
     state->lastActivity = Clock::now();
     return size * count;
@@ -131,6 +137,7 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
     }
     CURL *handle = easy.get();
     TransferState state;
+    state.maxBodyBytes = m_settings.maxBodyBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const std::string url = request.url();
 
@@ -234,6 +241,11 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
         }
     }
     curl_multi_remove_handle(multi.get(), handle);
+    if (state.tooLarge) {
+        throw AWSError(AWSError::Kind::malformedResponse,
+            "The answer from " + request.host + " is larger than "
+                + std::to_string(m_settings.maxBodyBytes) + " bytes.");
+    }
     if (result != CURLE_OK) {
         failTransfer(result, errorBuffer, request);
     }

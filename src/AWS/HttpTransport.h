@@ -24,6 +24,8 @@ public:
     {
         std::chrono::milliseconds connectTimeout {std::chrono::seconds(10)};
         std::chrono::milliseconds inactivityTimeout {std::chrono::seconds(60)};
+        // An answer body beyond this ends the call (malformedResponse) rather than memory.
+        size_t maxBodyBytes = size_t(256) * 1024 * 1024;
     };
 
     HttpTransport() = default;

@@ -4,7 +4,10 @@
 #include "AWS/ResponseParser.h"
 #include "AWS/RetryPolicy.h"
 #include "AWS/SigV4Signer.h"
+#include "AWS/Timestamp.h"
 
+#include <algorithm>
+#include <array>
 #include <thread>
 
 namespace AWS {
@@ -46,12 +49,39 @@ ServiceClient::ServiceClient(ClientConfiguration configuration)
     , m_endpoint(Endpoint::resolve(m_configuration.service, m_configuration.region))
     , m_transport(transportSettings(m_configuration))
     , m_retryPolicy(std::make_shared<RetryPolicy>(m_configuration.retryBaseDelay))
+    , m_clockSkew(std::make_shared<std::atomic<std::int64_t>>(0))
 {
     if (m_configuration.maxAttempts < 1) {
         throw AWSError(AWSError::Kind::configuration,
             "The " + m_configuration.service.serviceId
                 + " client needs at least one attempt per request.");
     }
+}
+
+bool ServiceClient::correctClockSkew(const AWSError &error, const HttpResponse &answer) const
+{
+    // A request signed by a clock that is minutes off is refused with one of these codes;
+    // the SDKs then sign by the service's clock, taken from the answer's Date header.
+    static const std::array<std::string_view, 6> skewCodes
+        = {"RequestTimeTooSkewed", "RequestExpired", "RequestInTheFuture",
+            "InvalidSignatureException", "SignatureDoesNotMatch", "AuthFailure"};
+    if (std::find(skewCodes.begin(), skewCodes.end(), error.code()) == skewCodes.end()) {
+        return false;
+    }
+    const auto date = answer.header("Date");
+    const auto serverTime = date ? parseTimestamp(*date) : std::nullopt;
+    if (!serverTime) {
+        return false;
+    }
+    const auto skew = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *serverTime - std::chrono::system_clock::now());
+    const auto current = std::chrono::milliseconds(m_clockSkew->load(std::memory_order_relaxed));
+    if (std::chrono::abs(skew) < std::chrono::minutes(4)
+        || std::chrono::abs(skew - current) < std::chrono::minutes(1)) {
+        return false; // not a clock problem, or already corrected for
+    }
+    m_clockSkew->store(skew.count(), std::memory_order_relaxed);
+    return true;
 }
 
 HttpRequest ServiceClient::buildRequest(const OperationRequest &request) const
@@ -83,7 +113,8 @@ OperationResponse ServiceClient::call(
                         + " client has no credentials to sign the request with.");
             }
             const Credentials credentials = m_configuration.credentialsProvider->resolve();
-            signing.time = std::chrono::system_clock::now();
+            signing.time = std::chrono::system_clock::now()
+                + std::chrono::milliseconds(m_clockSkew->load(std::memory_order_relaxed));
             SigV4Signer::sign(http, credentials, signing);
         }
 
@@ -96,6 +127,9 @@ OperationResponse ServiceClient::call(
                 return response;
             }
             failure = parseError(service, answer);
+            if (attempt < m_configuration.maxAttempts && correctClockSkew(*failure, answer)) {
+                continue; // signed afresh with the service's time
+            }
         } catch (const AWSError &error) {
             failure = error;
         }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "AWS/AWSError.h"
 #include "AWS/ClientConfiguration.h"
 #include "AWS/Endpoint.h"
 #include "AWS/HttpTransport.h"
 #include "AWS/OperationRequest.h"
 #include "AWS/OperationResponse.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace AWS {
@@ -14,7 +17,8 @@ class RetryPolicy;
 
 // A client of one AWS service in one region: builds each operation call in the service's
 // protocol, signs it with Signature Version 4, sends it, retries what the standard retry
-// mode retries, and reads the answer or the error.
+// mode retries, and reads the answer or the error. A refusal for a skewed clock is retried
+// once signed by the service's clock (from its Date header), and later calls keep that offset.
 //
 //   ServiceClient ec2({ServiceDescriptor::ec2(), "eu-west-1", provider});
 //   OperationResponse page = ec2.call(OperationRequest::rpc("DescribeVpcs", {{"NextToken", t}}));
@@ -46,7 +50,11 @@ private:
     ClientConfiguration m_configuration;
     Endpoint m_endpoint;
     HttpTransport m_transport;
+    bool correctClockSkew(const AWSError &error, const HttpResponse &answer) const;
+
     std::shared_ptr<RetryPolicy> m_retryPolicy;
+    // Service time minus local time in milliseconds, learnt from a clock-skew refusal.
+    std::shared_ptr<std::atomic<std::int64_t>> m_clockSkew;
 };
 
 } // namespace AWS

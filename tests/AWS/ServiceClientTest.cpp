@@ -4,6 +4,7 @@
 #include "AWS/ServiceClient.h"
 #include "AWS/AWSError.h"
 #include "AWS/StaticCredentialsProvider.h"
+#include "AWS/Timestamp.h"
 
 #include "support/FakeHttpServer.h"
 #include "support/ScopedEnvironment.h"
@@ -476,4 +477,48 @@ TEST_F(ServiceClientTest, CredentialsProviderFailurePassesThroughUnchanged)
     configuration.service = ServiceDescriptor::sso();
     EXPECT_NO_THROW(ServiceClient(configuration).call(unsignedCall));
     EXPECT_FALSE(server.requests().at(0).header("Authorization").has_value());
+}
+
+TEST_F(ServiceClientTest, ASkewedClockIsCorrectedFromTheServicesDate)
+{
+    // The service's clock runs an hour ahead of ours.
+    const auto serviceNow = std::chrono::system_clock::now() + std::chrono::hours(1);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(serviceNow);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    char date[64];
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    server.enqueue({.status = 403,
+        .headers = {{"Date", date}},
+        .body = R"({"__type":"InvalidSignatureException","message":"Signature expired"})"});
+    server.enqueue({.body = R"({"Keys": []})"});
+    server.enqueue({.body = R"({"Keys": []})"});
+
+    const ServiceClient kms = client(ServiceDescriptor::kms(), 2);
+    EXPECT_NO_THROW(kms.call(OperationRequest::rpc("ListKeys")));
+    kms.call(OperationRequest::rpc("ListKeys"));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const auto signedAt = [](const FakeHttpServer::Request &request) {
+        return AWS::parseTimestamp(request.header("X-Amz-Date")
+                                       .value_or("")
+                                       .insert(4, "-")
+                                       .insert(7, "-")
+                                       .insert(13, ":")
+                                       .insert(16, ":"));
+    };
+    const auto first = signedAt(requests[0]);
+    ASSERT_TRUE(first.has_value());
+    for (size_t i = 1; i < 3; ++i) {
+        const auto later = signedAt(requests[i]);
+        ASSERT_TRUE(later.has_value());
+        EXPECT_GT(*later - *first, std::chrono::minutes(55)) << i;
+    }
+
+    // A refusal without a usable Date is not a clock problem and is not retried.
+    server.enqueue(
+        {.status = 403, .body = R"({"__type":"InvalidSignatureException","message":"no"})"});
+    EXPECT_THROW(
+        client(ServiceDescriptor::kms(), 3).call(OperationRequest::rpc("ListKeys")), AWSError);
+    EXPECT_EQ(server.requestCount(), 4u);
 }

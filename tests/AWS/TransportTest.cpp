@@ -42,8 +42,7 @@ TEST(Transport, RefusesAServerWhoseCertificateIsNotTrusted)
         ADD_FAILURE() << "an untrusted certificate was accepted";
     } catch (const AWS::AWSError &error) {
         EXPECT_EQ(error.kind(), AWS::AWSError::Kind::network);
-        EXPECT_NE(std::string(error.what()).find("certificate"), std::string::npos)
-            << error.what();
+        EXPECT_NE(std::string(error.what()).find("certificate"), std::string::npos) << error.what();
     }
 }
 
@@ -67,4 +66,23 @@ TEST(Transport, SendsThroughTheProxyNamedInTheEnvironment)
     env.set("no_proxy", "example.invalid");
     EXPECT_THROW(sqsClient().call(AWS::OperationRequest::rpc("ListQueues")), AWS::AWSError);
     EXPECT_EQ(proxy.requestCount(), 1u);
+}
+
+TEST(Transport, AnOversizedAnswerEndsTheCall)
+{
+    nimbrel::test::FakeHttpServer server;
+    server.enqueue({.body = std::string(5000, 'x')});
+    AWS::HttpTransport::Settings settings;
+    settings.maxBodyBytes = 1000;
+    AWS::HttpRequest request;
+    request.scheme = "http";
+    request.host = "127.0.0.1";
+    request.port = server.port();
+    try {
+        AWS::HttpTransport(settings).send(request);
+        ADD_FAILURE() << "the answer was taken whole";
+    } catch (const AWS::AWSError &error) {
+        EXPECT_EQ(error.kind(), AWS::AWSError::Kind::malformedResponse);
+        EXPECT_NE(std::string(error.what()).find("larger than 1000 bytes"), std::string::npos);
+    }
 }
