@@ -1,5 +1,6 @@
 #include "AWS/Endpoint.h"
 #include "AWS/AWSError.h"
+#include "Models/AWSRegion.h"
 
 #include "support/ScopedEnvironment.h"
 
@@ -114,6 +115,26 @@ TEST_F(EndpointTest, RefusesRegionsAndOverridesThatCouldRedirectTheRequest)
             ADD_FAILURE() << "accepted";
         } catch (const AWS::AWSError &error) {
             EXPECT_EQ(error.kind(), AWS::AWSError::Kind::configuration);
+        }
+    }
+}
+
+TEST_F(EndpointTest, EveryServiceResolvesInEveryRegion)
+{
+    const std::vector<ServiceDescriptor> services = ServiceDescriptor::all();
+    for (const AWSRegion region : allCases<AWSRegion>()) {
+        const std::string code(rawValue(region));
+        for (const auto &service : services) {
+            SCOPED_TRACE(service.serviceId + " in " + code);
+            const Endpoint endpoint = Endpoint::resolve(service, code);
+            EXPECT_EQ(endpoint.scheme, "https");
+            if (service.globalHost) {
+                EXPECT_EQ(endpoint.host, *service.globalHost);
+                EXPECT_EQ(endpoint.signingRegion, "us-east-1");
+            } else {
+                EXPECT_NE(("." + endpoint.host).find("." + code + "."), std::string::npos);
+                EXPECT_EQ(endpoint.signingRegion, code);
+            }
         }
     }
 }
