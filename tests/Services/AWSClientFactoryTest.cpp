@@ -192,6 +192,8 @@ TEST_F(AWSClientFactoryTest, EveryProfileKindPassesTheCheckAndSignsACall)
           "[profile process]\ncredential_process = '"
         + script.string()
         + "'\n"
+          "[profile env-role]\nrole_arn = arn:aws:iam::111122223333:role/E\n"
+          "credential_source = Environment\n"
           "[profile login]\nlogin_session = "
         + loginSession + "\n");
 
@@ -218,7 +220,13 @@ TEST_F(AWSClientFactoryTest, EveryProfileKindPassesTheCheckAndSignsACall)
             "ASIASSO", "sso-secret", "sso-token"},
         {"process", {}, "ASIAPROCESS", "process-secret", "process-token"},
         {"login", {}, "ASIALOGIN", "login-secret", "login-token"},
+        {"env-role", {{200, {}, assumeRoleAnswer("AssumeRole", "ASIAENVROLE"), {}, {}, false}},
+            "ASIAENVROLE", "role-secret", "role-token"},
     };
+    // credential_source = Environment signs the role's AssumeRole with these.
+    env.set("AWS_ACCESS_KEY_ID", "AKIAENVIRONMENT");
+    env.set("AWS_SECRET_ACCESS_KEY", "environment-secret");
+    env.set("AWS_SESSION_TOKEN", "environment-token");
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.profile);
         for (const FakeHttpServer::Answer &answer : testCase.sourceAnswers)
@@ -245,6 +253,12 @@ TEST_F(AWSClientFactoryTest, EveryProfileKindPassesTheCheckAndSignsACall)
     const auto assume = find(
         [](const auto &r) { return r.body.find("Action=AssumeRole&") != std::string::npos; });
     expectSignedBy(assume, "AKIABASE", "base-secret", std::nullopt, "eu-west-1", "sts");
+    const auto fromEnvironment = find([](const auto &r) {
+        return r.body.find("RoleArn=arn%3Aaws%3Aiam%3A%3A111122223333%3Arole%2FE&")
+            != std::string::npos;
+    });
+    expectSignedBy(fromEnvironment, "AKIAENVIRONMENT", "environment-secret", "environment-token",
+        "eu-west-1", "sts");
     const auto web = find([](const auto &r) {
         return r.body.find("Action=AssumeRoleWithWebIdentity&") != std::string::npos;
     });
@@ -270,6 +284,7 @@ TEST_F(AWSClientFactoryTest, AFailingProfileGetsTheHintOfItsKind)
            "mfa_serial = arn:aws:iam::1:mfa/me\n"
            "[profile instance]\nrole_arn = arn:aws:iam::1:role/R\n"
            "credential_source = Ec2InstanceMetadata\n"
+           "[profile env-role]\nrole_arn = arn:aws:iam::1:role/R\ncredential_source = Environment\n"
            "[profile process]\ncredential_process = /bin/false\n"
            "[profile web]\nrole_arn = arn:aws:iam::1:role/R\n"
            "web_identity_token_file = /nonexistent/token\n"
@@ -290,6 +305,7 @@ TEST_F(AWSClientFactoryTest, AFailingProfileGetsTheHintOfItsKind)
         {"role", "AssumeRole failed.", "AccessDenied: not allowed"},
         {"mfa", "AssumeRole failed.", "mfa_serial"},
         {"instance", "AssumeRole failed.", "Ec2InstanceMetadata"},
+        {"env-role", "AssumeRole failed.", "needs AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY"},
         {"process", "The profile's `credential_process` command failed.", "exited with code 1"},
         {"web", checkTheProfile, "/nonexistent/token could not be read"},
         {"badkeys", checkTheProfile, "missing aws_secret_access_key"},
