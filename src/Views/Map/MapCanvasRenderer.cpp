@@ -249,8 +249,9 @@ QFont systemFont(
     font.setWeight(weight);
     // Zooming scales the text continuously; hinting would make glyphs jump between sizes.
     font.setHintingPreference(QFont::PreferNoHinting);
-    // Names and labels are mostly plain Latin: Qt then skips the shaping engine, and shapes
-    // any text whose script needs it all the same.
+    // Every frame draws thousands of short labels. For scripts such as Latin, where shaping
+    // rules (ligatures, kerning) are cosmetic, Qt then skips them, which makes text several
+    // times cheaper; scripts that need shaping to be legible are still shaped.
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
