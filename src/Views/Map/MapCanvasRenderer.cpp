@@ -250,8 +250,8 @@ QFont systemFont(
     // Zooming scales the text continuously; hinting would make glyphs jump between sizes.
     font.setHintingPreference(QFont::PreferNoHinting);
     // Every frame draws thousands of short labels. For scripts such as Latin, where shaping
-    // rules (ligatures, kerning) are cosmetic, Qt then skips them, which makes text several
-    // times cheaper; scripts that need shaping to be legible are still shaped.
+    // rules (ligatures, kerning) are cosmetic, Qt then skips them, which halves the cost of
+    // text; scripts that need shaping to be legible are still shaped.
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
