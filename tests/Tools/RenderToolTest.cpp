@@ -67,9 +67,12 @@ class RenderTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-#ifndef NIMBREL_RENDER_TOOL
-        GTEST_SKIP() << "the tools are not built";
+#ifdef NIMBREL_RENDER_TOOL
+        constexpr bool built = true;
+#else
+        constexpr bool built = false;
 #endif
+        NIMBREL_REQUIRE_OR_SKIP(built, "nimbrel-render is not built (NIMBREL_BUILD_TOOLS is off)");
         ASSERT_TRUE(dir.isValid());
     }
 
