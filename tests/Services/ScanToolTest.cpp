@@ -83,9 +83,10 @@ TEST(ScanTool, DiagnosticsGoToStandardErrorBesideTheProgress)
     const auto graph = InfrastructureGraph::fromJSON(run.out);
     ASSERT_TRUE(graph) << run.out;
     EXPECT_TRUE(graph->resources.contains("vpc-1"));
-    EXPECT_NE(run.err.find("Scanning S3 buckets...\n[Scan] Scanning S3 buckets... failed: "
-                           "AccessDenied"),
-        std::string::npos)
+    // The progress text comes from the main thread and the diagnostic from the scan's worker,
+    // so only their presence is certain, not their order.
+    EXPECT_NE(run.err.find("Scanning S3 buckets...\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[Scan] Scanning S3 buckets... failed: AccessDenied"), std::string::npos)
         << run.err;
 }
 
