@@ -130,8 +130,18 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
         throw AWSError(AWSError::Kind::cancelled, "The request was cancelled.");
     }
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    // One handle pair per thread, reset for each request: the pool of open connections, the
+    // DNS cache and the TLS sessions live on between the calls of a scan, as with the SDKs.
+    thread_local std::unique_ptr<CURL, EasyDeleter> easy;
+    thread_local std::unique_ptr<CURLM, MultiDeleter> multi;
+    if (!easy) {
+        easy.reset(curl_easy_init());
+    } else {
+        curl_easy_reset(easy.get());
+    }
+    if (!multi) {
+        multi.reset(curl_multi_init());
+    }
     if (!easy || !multi) {
         throw AWSError(AWSError::Kind::network, "The HTTP client could not be started.");
     }
@@ -197,6 +207,22 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
 
     curl_multi_add_handle(multi.get(), handle);
+    // Detaches the handle however the call ends, and drops its pointers to this call's
+    // buffers so that nothing dangles until the next reset.
+    struct Detach
+    {
+        CURLM *multi;
+        CURL *easy;
+        ~Detach()
+        {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+            curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+        }
+    } detach {multi.get(), handle};
     bool connected = false;
     const auto inactivityLimit = m_settings.inactivityTimeout;
     CURLcode result = CURLE_OK;
@@ -204,7 +230,6 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
         int running = 0;
         const CURLMcode performed = curl_multi_perform(multi.get(), &running);
         if (performed != CURLM_OK) {
-            curl_multi_remove_handle(multi.get(), handle);
             throw AWSError(AWSError::Kind::network,
                 std::string("The HTTP client failed: ") + curl_multi_strerror(performed));
         }
@@ -219,7 +244,6 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
         }
         curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
         if (cancelled()) {
-            curl_multi_remove_handle(multi.get(), handle);
             throw AWSError(AWSError::Kind::cancelled, "The request was cancelled.");
         }
         if (!connected) {
@@ -231,7 +255,6 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
             }
         } else {
             if (Clock::now() - state.lastActivity > inactivityLimit) {
-                curl_multi_remove_handle(multi.get(), handle);
                 const std::string where
                     = request.host + (request.port ? ":" + std::to_string(*request.port) : "");
                 throw AWSError(AWSError::Kind::timeout,
@@ -240,7 +263,6 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
             }
         }
     }
-    curl_multi_remove_handle(multi.get(), handle);
     if (state.tooLarge) {
         throw AWSError(AWSError::Kind::malformedResponse,
             "The answer from " + request.host + " is larger than "

@@ -10,6 +10,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -85,4 +86,25 @@ TEST(Transport, AnOversizedAnswerEndsTheCall)
         EXPECT_EQ(error.kind(), AWS::AWSError::Kind::malformedResponse);
         EXPECT_NE(std::string(error.what()).find("larger than 1000 bytes"), std::string::npos);
     }
+}
+
+TEST(Transport, CallsOnOneThreadShareAnOpenConnection)
+{
+    nimbrel::test::FakeHttpServer server;
+    for (int i = 0; i < 3; ++i) {
+        server.enqueue({.body = R"({"QueueUrls": []})", .keepAlive = true});
+    }
+    nimbrel::test::ScopedEnvironment env;
+    env.set("AWS_ENDPOINT_URL", server.baseURL());
+    env.unset("http_proxy");
+    const auto client = sqsClient();
+    for (int i = 0; i < 3; ++i) {
+        client.call(
+            AWS::OperationRequest::rpc("ListQueues", {{"QueueNamePrefix", std::to_string(i)}}));
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].connection, requests[0].connection);
+    EXPECT_EQ(requests[2].connection, requests[0].connection);
+    EXPECT_EQ(nlohmann::json::parse(requests[2].body), (nlohmann::json {{"QueueNamePrefix", "2"}}));
 }

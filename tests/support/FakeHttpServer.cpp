@@ -224,27 +224,29 @@ void FakeHttpServer::run()
             continue;
         }
         std::lock_guard lock(m_mutex);
-        m_workers.emplace_back([this, client] {
-            serve(client);
+        const int connection = ++m_connections;
+        m_workers.emplace_back([this, client, connection] {
+            serve(client, connection);
             ::close(client);
         });
     }
 }
 
-void FakeHttpServer::serve(int client)
+void FakeHttpServer::serve(int client, int connection)
 {
-    // Read until the end of the headers, then the body by Content-Length or chunks.
-    std::string data;
-    char buffer[8192];
+    // Bytes read from the client and not yet used; a kept-alive connection may carry the
+    // start of its next request in them.
+    std::string buffer;
+    char chunk[8192];
     const auto readMore = [&]() {
         pollfd watched {client, POLLIN, 0};
-        for (int waited = 0; waited < 100; ++waited) { // at most 5 s
+        for (int waited = 0; waited < 100; ++waited) { // at most 5 s of silence
             if (::poll(&watched, 1, 50) > 0) {
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
                 if (n <= 0) {
                     return false;
                 }
-                data.append(buffer, static_cast<size_t>(n));
+                buffer.append(chunk, static_cast<size_t>(n));
                 return true;
             }
             std::lock_guard lock(m_mutex);
@@ -254,101 +256,109 @@ void FakeHttpServer::serve(int client)
         }
         return false;
     };
-    size_t headerEnd;
-    while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-        if (!readMore()) {
-            return;
+    // Makes sure `count` bytes are buffered from `offset` on.
+    const auto need = [&](size_t offset, size_t count) {
+        while (buffer.size() < offset + count) {
+            if (!readMore()) {
+                return false;
+            }
         }
-    }
-    Request request;
-    const std::string head = data.substr(0, headerEnd);
-    size_t lineEnd = head.find("\r\n");
-    const std::string requestLine = head.substr(0, lineEnd);
-    const size_t firstSpace = requestLine.find(' ');
-    const size_t secondSpace = requestLine.find(' ', firstSpace + 1);
-    request.method = requestLine.substr(0, firstSpace);
-    request.target = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
-    const size_t question = request.target.find('?');
-    request.path = request.target.substr(0, question);
-    request.query
-        = question == std::string::npos ? std::string() : request.target.substr(question + 1);
-    size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-    while (pos < head.size()) {
-        size_t end = head.find("\r\n", pos);
-        if (end == std::string::npos) {
-            end = head.size();
-        }
-        const std::string line = head.substr(pos, end - pos);
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            request.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
-        }
-        pos = end + 2;
-    }
-    std::string body = data.substr(headerEnd + 4);
-    if (auto length = request.header("Content-Length")) {
-        const size_t wanted = std::stoul(*length);
-        while (body.size() < wanted) {
-            data.clear();
+        return true;
+    };
+
+    for (;;) {
+        size_t headerEnd;
+        while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
             if (!readMore()) {
                 return;
             }
-            body += data;
         }
-        request.body = body.substr(0, wanted);
-    } else if (auto encoding = request.header("Transfer-Encoding");
-               encoding && equalsIgnoringCase(*encoding, "chunked")) {
-        std::string decoded;
-        for (;;) {
-            size_t sizeEnd;
-            while ((sizeEnd = body.find("\r\n")) == std::string::npos) {
-                data.clear();
-                if (!readMore()) {
+        Request request;
+        request.connection = connection;
+        const std::string head = buffer.substr(0, headerEnd);
+        const size_t lineEnd = head.find("\r\n");
+        const std::string requestLine = head.substr(0, lineEnd);
+        const size_t firstSpace = requestLine.find(' ');
+        const size_t secondSpace = requestLine.find(' ', firstSpace + 1);
+        request.method = requestLine.substr(0, firstSpace);
+        request.target = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+        const size_t question = request.target.find('?');
+        request.path = request.target.substr(0, question);
+        request.query
+            = question == std::string::npos ? std::string() : request.target.substr(question + 1);
+        size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+        while (pos < head.size()) {
+            size_t end = head.find("\r\n", pos);
+            if (end == std::string::npos) {
+                end = head.size();
+            }
+            const std::string line = head.substr(pos, end - pos);
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos) {
+                request.headers.emplace_back(
+                    trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+            }
+            pos = end + 2;
+        }
+        size_t consumed = headerEnd + 4;
+        if (auto length = request.header("Content-Length")) {
+            const size_t wanted = std::stoul(*length);
+            if (!need(consumed, wanted)) {
+                return;
+            }
+            request.body = buffer.substr(consumed, wanted);
+            consumed += wanted;
+        } else if (auto encoding = request.header("Transfer-Encoding");
+                   encoding && equalsIgnoringCase(*encoding, "chunked")) {
+            for (;;) {
+                size_t sizeEnd;
+                while ((sizeEnd = buffer.find("\r\n", consumed)) == std::string::npos) {
+                    if (!readMore()) {
+                        return;
+                    }
+                }
+                const size_t size
+                    = std::stoul(buffer.substr(consumed, sizeEnd - consumed), nullptr, 16);
+                if (!need(sizeEnd + 2, size + 2)) {
                     return;
                 }
-                body += data;
-            }
-            const size_t chunk = std::stoul(body.substr(0, sizeEnd), nullptr, 16);
-            while (body.size() < sizeEnd + 2 + chunk + 2) {
-                data.clear();
-                if (!readMore()) {
-                    return;
+                request.body += buffer.substr(sizeEnd + 2, size);
+                consumed = sizeEnd + 2 + size + 2;
+                if (size == 0) {
+                    break;
                 }
-                body += data;
-            }
-            decoded += body.substr(sizeEnd + 2, chunk);
-            body.erase(0, sizeEnd + 2 + chunk + 2);
-            if (chunk == 0) {
-                break;
             }
         }
-        request.body = decoded;
-    }
+        buffer.erase(0, consumed);
 
-    Answer answer = nextAnswer(request);
-    if (answer.dropConnection) {
-        return;
+        const Answer answer = nextAnswer(request);
+        if (answer.dropConnection) {
+            return;
+        }
+        if (answer.delay.count() > 0 && !sleepUnlessStopped(client, answer.delay)) {
+            return;
+        }
+        std::string response
+            = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) + "\r\n";
+        bool hasLength = false;
+        for (const auto &[name, value] : answer.headers) {
+            response += name + ": " + value + "\r\n";
+            hasLength = hasLength || equalsIgnoringCase(name, "Content-Length");
+        }
+        if (!hasLength) {
+            response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+        }
+        response += answer.keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
+        sendAll(client, response);
+        if (answer.stallAfterHeaders.count() > 0
+            && !sleepUnlessStopped(client, answer.stallAfterHeaders)) {
+            return;
+        }
+        sendAll(client, answer.body);
+        if (!answer.keepAlive) {
+            return;
+        }
     }
-    if (answer.delay.count() > 0 && !sleepUnlessStopped(client, answer.delay)) {
-        return;
-    }
-    std::string head2
-        = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) + "\r\n";
-    bool hasLength = false;
-    for (const auto &[name, value] : answer.headers) {
-        head2 += name + ": " + value + "\r\n";
-        hasLength = hasLength || equalsIgnoringCase(name, "Content-Length");
-    }
-    if (!hasLength) {
-        head2 += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
-    }
-    head2 += "Connection: close\r\n\r\n";
-    sendAll(client, head2);
-    if (answer.stallAfterHeaders.count() > 0
-        && !sleepUnlessStopped(client, answer.stallAfterHeaders)) {
-        return;
-    }
-    sendAll(client, answer.body);
 }
 
 } // namespace nimbrel::test

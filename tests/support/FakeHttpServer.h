@@ -17,7 +17,7 @@ namespace nimbrel::test {
 // A plain HTTP/1.1 server on 127.0.0.1 and a free port, for tests of code that calls out
 // (AWS, AI providers, the update feed). It answers each request with the next scripted
 // answer, in order, and records every request it read. Each connection is served on its own
-// thread and closed after its answer.
+// thread and closed after its answer, unless that answer asks to keep it alive.
 //
 //   FakeHttpServer server;
 //   server.enqueue({.status = 503});
@@ -38,6 +38,8 @@ public:
         std::chrono::milliseconds stallAfterHeaders {0};
         // Close the connection after reading the request, without answering.
         bool dropConnection = false;
+        // Leave the connection open for the client's next request.
+        bool keepAlive = false;
     };
 
     struct Request
@@ -48,6 +50,8 @@ public:
         std::string query;
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        // Which connection it came on, counting from 1 in the order they were accepted.
+        int connection = 0;
 
         // First header of that name, case-insensitive.
         std::optional<std::string> header(const std::string &name) const;
@@ -76,7 +80,7 @@ public:
 
 private:
     void run();
-    void serve(int client);
+    void serve(int client, int connection);
     Answer nextAnswer(const Request &request);
     bool sleepUnlessStopped(int client, std::chrono::milliseconds duration);
 
@@ -87,6 +91,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_stopping = false;
+    int m_connections = 0;
     std::deque<Answer> m_script;
     std::function<Answer(const Request &)> m_fallback;
     std::vector<Request> m_requests;

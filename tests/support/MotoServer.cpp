@@ -78,7 +78,23 @@ std::string MotoServer::unavailableReason()
     return g_reason;
 }
 
+// The free port is found before moto binds it, so another process may take it in between:
+// a start that dies early is tried again on a new port.
 std::unique_ptr<MotoServer> MotoServer::start(
+    const std::map<std::string, std::string> &environment, bool tls)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (auto server = launch(environment, tls)) {
+            return server;
+        }
+        if (g_reason != "moto_server exited at start") {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<MotoServer> MotoServer::launch(
     const std::map<std::string, std::string> &environment, bool tls)
 {
     const std::string program = executable();

@@ -30,6 +30,10 @@ public:
     // The moto_server executable: on PATH, else pyenv's shim; empty when neither exists.
     static std::string executable();
 
+    // One start on one port, without the retry of start().
+    static std::unique_ptr<MotoServer> launch(
+        const std::map<std::string, std::string> &environment, bool tls);
+
     ~MotoServer();
     MotoServer(const MotoServer &) = delete;
     MotoServer &operator=(const MotoServer &) = delete;
