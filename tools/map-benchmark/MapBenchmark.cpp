@@ -112,11 +112,7 @@ void renderFrames(benchmark::State &state, View view)
 {
     const InfrastructureGraph graph = generatedGraph(static_cast<int>(state.range(0)));
     const LayoutEngine::Result layout = LayoutEngine().layout(graph);
-    QRectF bounds;
-    for (const LayoutNode &node : layout.nodes)
-        bounds = bounds.isNull() ? node.rect : bounds.united(node.rect);
-    for (const LayoutGroup &group : layout.groups)
-        bounds = bounds.united(group.rect);
+    const QRectF bounds = layout.contentBounds().value_or(QRectF());
 
     const QSize canvas(1200, 800);
     MapViewport viewport;

@@ -153,18 +153,6 @@ nlohmann::ordered_json layoutJSON(const LayoutEngine::Result &result)
     return out;
 }
 
-// The bounds the map screen fits: the top-level boxes and the group boxes.
-std::optional<QRectF> contentBounds(const LayoutEngine::Result &result)
-{
-    std::optional<QRectF> bounds;
-    const auto add = [&](const QRectF &rect) { bounds = bounds ? bounds->united(rect) : rect; };
-    for (const LayoutNode &node : result.nodes)
-        add(node.rect);
-    for (const LayoutGroup &group : result.groups)
-        add(group.rect);
-    return bounds;
-}
-
 int run(const Options &options)
 {
     std::ifstream in(options.graphPath, std::ios::binary);
@@ -193,7 +181,7 @@ int run(const Options &options)
     }
 
     MapViewport viewport;
-    viewport.contentBounds = contentBounds(result);
+    viewport.contentBounds = result.contentBounds();
     viewport.canvasSizeChanged(QSizeF(options.size));
 
     QImage image(options.size, QImage::Format_ARGB32_Premultiplied);

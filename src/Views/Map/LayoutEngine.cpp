@@ -442,3 +442,14 @@ LayoutEngine::Result LayoutEngine::layout(const InfrastructureGraph &graph) cons
     result.edges = buildLayoutEdges(table, graph);
     return result;
 }
+
+std::optional<QRectF> LayoutEngine::Result::contentBounds() const
+{
+    std::optional<QRectF> bounds;
+    const auto add = [&](const QRectF &rect) { bounds = bounds ? bounds->united(rect) : rect; };
+    for (const LayoutNode &node : nodes)
+        add(node.rect);
+    for (const LayoutGroup &group : groups)
+        add(group.rect);
+    return bounds;
+}

@@ -8,6 +8,7 @@
 #include <QPointF>
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -28,6 +29,10 @@ public:
         std::vector<LayoutEdge> edges;
         // In placement order.
         std::vector<LayoutGroup> groups;
+
+        // What the map fits into its canvas: the union of the top-level boxes, then the kind
+        // boxes, in order (children lie inside their parents). Absent when nothing was laid out.
+        std::optional<QRectF> contentBounds() const;
 
         bool operator==(const Result &) const = default;
     };

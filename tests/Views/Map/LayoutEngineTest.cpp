@@ -159,6 +159,21 @@ TEST(LayoutEngine, WorkedExampleRectForRect)
             "i-1", "sg-2"}));
 }
 
+TEST(LayoutEngine, ContentBoundsJoinTopLevelBoxesAndGroups)
+{
+    EXPECT_FALSE(LayoutEngine::Result{}.contentBounds().has_value());
+
+    LayoutEngine::Result result;
+    LayoutNode vpc{"vpc", AWSResource{"vpc", AWSServiceType::vpc, "v", {}, {}, {}},
+                   QRectF(0, 0, 10, 10), {}};
+    // A child reaching outside its parent is not visited: the parent's box is what counts.
+    vpc.children.push_back(LayoutNode{"i", AWSResource{"i", AWSServiceType::ec2, "i", {}, {}, {}},
+                                      QRectF(50, 50, 10, 10), {}});
+    result.nodes.push_back(vpc);
+    result.groups.push_back(LayoutGroup{AWSServiceType::s3, 1, QRectF(20, -5, 5, 5)});
+    EXPECT_EQ(result.contentBounds(), QRectF(0, -5, 25, 15));
+}
+
 TEST(LayoutEngine, SameResultWhateverTheInsertionOrder)
 {
     // Equal names, equal VPC areas and several gateways of one kind: the places where the
