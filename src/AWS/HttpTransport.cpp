@@ -193,6 +193,13 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
     };
     bool hasContentType = false;
     for (const auto &[name, value] : request.headers) {
+        // A line break in a header would let a value (a token read from a file, say) add
+        // headers of its own to the request.
+        if (name.find_first_of("\r\n:") != std::string::npos
+            || value.find_first_of("\r\n") != std::string::npos) {
+            throw AWSError(AWSError::Kind::configuration,
+                "The request to " + request.host + " has a header with a line break in it.");
+        }
         // "Name;" is libcurl's way of sending a header with an empty value.
         appendHeader(value.empty() ? name + ";" : name + ": " + value);
         if (name.size() == 12 && strncasecmp(name.c_str(), "content-type", 12) == 0) {

@@ -108,3 +108,26 @@ TEST(Transport, CallsOnOneThreadShareAnOpenConnection)
     EXPECT_EQ(requests[2].connection, requests[0].connection);
     EXPECT_EQ(nlohmann::json::parse(requests[2].body), (nlohmann::json {{"QueueNamePrefix", "2"}}));
 }
+
+TEST(Transport, RefusesHeadersThatWouldSplitTheRequest)
+{
+    nimbrel::test::FakeHttpServer server;
+    AWS::HttpRequest request;
+    request.scheme = "http";
+    request.host = "127.0.0.1";
+    request.port = server.port();
+    for (const auto &header : std::vector<std::pair<std::string, std::string>> {
+             {"x-amz-sso_bearer_token", "token\r\nX-Injected: yes"}, {"Bad\nName", "v"},
+             {"x-amz-target", "a\rb"}}) {
+        SCOPED_TRACE(header.first);
+        request.headers = {header};
+        try {
+            AWS::HttpTransport().send(request);
+            ADD_FAILURE() << "sent";
+        } catch (const AWS::AWSError &error) {
+            EXPECT_EQ(error.kind(), AWS::AWSError::Kind::configuration);
+            EXPECT_EQ(std::string(error.what()).find("token"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+}
