@@ -82,6 +82,10 @@ TEST(NoSecretsPrinted, CallsOfEveryOutcomeLeakNothing)
     env.set("AWS_ENDPOINT_URL", server.baseURL());
     env.set("QT_LOGGING_RULES", "*=true");
     QLoggingCategory::setFilterRules(QStringLiteral("*=true"));
+    struct QuietAgain
+    {
+        ~QuietAgain() { QLoggingCategory::setFilterRules(QString()); }
+    } quietAgain;
 
     using Answer = nimbrel::test::FakeHttpServer::Answer;
     server.enqueue(Answer {.body = std::string(R"({"Name": ")") + answerMarker + "\"}"});
