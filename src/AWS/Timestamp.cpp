@@ -53,6 +53,15 @@ bool readFraction(std::string_view text, size_t &pos, nanoseconds &fraction)
     return digits > 0;
 }
 
+// "hh:mm:ss" with an optional fraction.
+bool readClock(
+    std::string_view text, size_t &pos, int &hour, int &minute, int &second, nanoseconds &fraction)
+{
+    return readDigits(text, pos, 2, hour) && expect(text, pos, ':')
+        && readDigits(text, pos, 2, minute) && expect(text, pos, ':')
+        && readDigits(text, pos, 2, second) && readFraction(text, pos, fraction);
+}
+
 std::optional<Timestamp> makeTime(int year, int month, int day, int hour, int minute, int second,
     nanoseconds fraction, minutes offset)
 {
@@ -85,13 +94,8 @@ std::optional<Timestamp> parseISO8601(std::string_view text)
     if (!(expect(text, pos, 'T') || expect(text, pos, 't') || expect(text, pos, ' '))) {
         return std::nullopt;
     }
-    if (!readDigits(text, pos, 2, hour) || !expect(text, pos, ':')
-        || !readDigits(text, pos, 2, minute) || !expect(text, pos, ':')
-        || !readDigits(text, pos, 2, second)) {
-        return std::nullopt;
-    }
     nanoseconds fraction {0};
-    if (!readFraction(text, pos, fraction)) {
+    if (!readClock(text, pos, hour, minute, second, fraction)) {
         return std::nullopt;
     }
     std::chrono::minutes offset {0};
@@ -148,14 +152,9 @@ std::optional<Timestamp> parseRFC822(std::string_view text)
     }
     pos += 3;
     int year = 0, hour = 0, minute = 0, second = 0;
-    if (month == 0 || !expect(text, pos, ' ') || !readDigits(text, pos, 4, year)
-        || !expect(text, pos, ' ') || !readDigits(text, pos, 2, hour) || !expect(text, pos, ':')
-        || !readDigits(text, pos, 2, minute) || !expect(text, pos, ':')
-        || !readDigits(text, pos, 2, second)) {
-        return std::nullopt;
-    }
     nanoseconds fraction {0};
-    if (!readFraction(text, pos, fraction)) {
+    if (month == 0 || !expect(text, pos, ' ') || !readDigits(text, pos, 4, year)
+        || !expect(text, pos, ' ') || !readClock(text, pos, hour, minute, second, fraction)) {
         return std::nullopt;
     }
     const std::string_view zone = pos < text.size() ? text.substr(pos) : std::string_view();
