@@ -6,7 +6,7 @@ namespace AWS {
 
 AWSError::AWSError(Kind kind, std::string text, std::string code, std::string message,
     std::optional<int> statusCode, std::string requestId)
-    : std::runtime_error(std::move(text))
+    : UserFacingError(text)
     , m_kind(kind)
     , m_code(std::move(code))
     , m_message(std::move(message))

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Models/UserFacingError.h"
+
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace AWS {
@@ -10,7 +11,7 @@ namespace AWS {
 // service error it holds the service's error code and message, for example
 // "DryRunOperation: Request would have succeeded, but DryRun flag is set. (HTTP 412)".
 // It never holds a key, a session token, a signature or a request body.
-class AWSError : public std::runtime_error
+class AWSError : public UserFacingError
 {
 public:
     enum class Kind {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <stdexcept>
+#include "Models/UserFacingError.h"
 
 // A scanner runs one scan at a time; a second request while one runs is refused with this.
-class ScanInProgressError : public std::runtime_error
+class ScanInProgressError : public UserFacingError
 {
 public:
     ScanInProgressError()
-        : std::runtime_error("A scan is already running.")
+        : UserFacingError("A scan is already running.")
     { }
 };

@@ -5,6 +5,6 @@
 #include <string>
 
 ScanTimeoutError::ScanTimeoutError(double seconds)
-    : std::runtime_error("Operation timed out after " + PropertyText::floatingPoint(seconds) + "s")
+    : UserFacingError("Operation timed out after " + PropertyText::floatingPoint(seconds) + "s")
     , m_seconds(seconds)
 { }

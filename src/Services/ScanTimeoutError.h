@@ -1,10 +1,10 @@
 #pragma once
 
-#include <stdexcept>
+#include "Models/UserFacingError.h"
 
 // A time-limited call that ran out of time. Its text is shown in the Glue step's diagnostic
 // line, so it reads as a sentence of its own: "Operation timed out after 45.0s".
-class ScanTimeoutError : public std::runtime_error
+class ScanTimeoutError : public UserFacingError
 {
 public:
     explicit ScanTimeoutError(double seconds);
