@@ -13,8 +13,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -205,10 +207,23 @@ struct MapCanvasRenderer::Frame
     TextStyle mono9;
     // Node titles come from a table of kinds: each is measured once per frame and weight.
     mutable std::array<double, 2 * kindCount> titleWidths;
+    // Most boxes share a few sizes: each shape is built once per frame at the origin and
+    // moved into place, which costs a fraction of building its curves again.
+    mutable std::map<std::tuple<double, double, double>, QPainterPath> shapes;
 
     explicit Frame(QPaintDevice *device);
 
     bool isVisible(const QRectF &rect) const { return !visible || visible->intersects(rect); }
+
+    QPainterPath roundedRect(const QRectF &rect, double radius) const
+    {
+        const auto key = std::make_tuple(rect.width(), rect.height(), radius);
+        auto it = shapes.find(key);
+        if (it == shapes.end())
+            it = shapes.emplace(key, continuousRoundedRect(QRectF(QPointF(), rect.size()), radius))
+                     .first;
+        return it->second.translated(rect.topLeft());
+    }
 
     double titleWidth(AWSServiceType type, bool bold, const QString &title) const
     {
@@ -474,7 +489,7 @@ void MapCanvasRenderer::drawVPCContainer(
             return;
     }
     const double a = emphasis(AWSServiceType::vpc);
-    const QPainterPath shape = continuousRoundedRect(rect, 14);
+    const QPainterPath shape = frame.roundedRect(rect, 14);
     fillAndStroke(context, shape, withOpacity(vpcLabel(), 0.03 * a),
         strokePen(withOpacity(vpcLabel(), 0.3 * a), 1.4, Qt::FlatCap, true));
     Frame::drawText(context, frame.mono11Semibold, withOpacity(vpcLabel(), 0.85 * a),
@@ -502,7 +517,7 @@ void MapCanvasRenderer::drawGroupContainer(
     }
     const double a = emphasis(group.serviceType);
     const QColor c = colorForCategory(group.serviceType);
-    fillAndStroke(context, continuousRoundedRect(rect, 12), withOpacity(c, 0.03 * a),
+    fillAndStroke(context, frame.roundedRect(rect, 12), withOpacity(c, 0.03 * a),
         strokePen(withOpacity(c, 0.28 * a), 1.2, Qt::FlatCap, true));
     Frame::drawText(context, frame.mono10Semibold, withOpacity(c, 0.9 * a), title,
         {rect.left() + 16, rect.top() + 12}, Anchor::topLeading);
@@ -531,7 +546,7 @@ void MapCanvasRenderer::drawSubnetContainer(
     const double a = emphasis(AWSServiceType::subnet);
     const bool isPublic = isPublicSubnet(node.resource);
     const QColor &c = isPublic ? publicLabel() : privateLabel();
-    fillAndStroke(context, continuousRoundedRect(rect, 10), withOpacity(c, 0.05 * a),
+    fillAndStroke(context, frame.roundedRect(rect, 10), withOpacity(c, 0.05 * a),
         strokePen(withOpacity(c, 0.35 * a), 1.4, Qt::FlatCap, false));
     Frame::drawText(context, frame.mono9_5Semibold, withOpacity(c, 0.95 * a),
         isPublic ? QStringLiteral("PUBLIC") : QStringLiteral("PRIVATE"),
@@ -616,7 +631,7 @@ void MapCanvasRenderer::drawResourceNode(
     const double a = emphasis(resource.serviceType);
     const QColor c = colorForCategory(resource.serviceType);
     const bool selected = selectedResourceID && *selectedResourceID == resource.id;
-    const QPainterPath shape = continuousRoundedRect(rect, 9);
+    const QPainterPath shape = frame.roundedRect(rect, 9);
 
     if (selected) {
         // The glow is drawn in a layer of its own at the device's resolution, blurred, and

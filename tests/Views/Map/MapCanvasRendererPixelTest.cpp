@@ -180,7 +180,13 @@ TEST(MapCanvasRendererPixels, FramesMatchTheReferenceImages)
                 largest = std::max(largest, d);
             }
         }
-        EXPECT_LE(largest, 1) << differing << " pixels differ";
+        if (largest > 1) {
+            const QString saved = QStringLiteral(NIMBREL_BINARY_DIR "/map-%1-actual.png")
+                                      .arg(QString::fromLatin1(view.name));
+            actual.save(saved);
+            ADD_FAILURE() << differing << " pixels differ, by up to " << largest
+                          << "; this frame is in " << saved.toStdString();
+        }
         EXPECT_LE(differing, actual.width() * actual.height() / 1000);
     }
 }
