@@ -210,6 +210,9 @@ struct MapCanvasRenderer::Frame
     // Most boxes share a few sizes: each shape is built once per frame at the origin and
     // moved into place, which costs a fraction of building its curves again.
     mutable std::map<std::tuple<double, double, double>, QPainterPath> shapes;
+    // Strokes reuse one pen per style: the paint engine recognises a pen it has just used and
+    // skips setting it up again, which it cannot do for an equal pen made anew.
+    mutable std::map<std::tuple<quint64, double, Qt::PenCapStyle, bool>, QPen> pens;
 
     explicit Frame(QPaintDevice *device);
 
@@ -223,6 +226,15 @@ struct MapCanvasRenderer::Frame
             it = shapes.emplace(key, continuousRoundedRect(QRectF(QPointF(), rect.size()), radius))
                      .first;
         return it->second.translated(rect.topLeft());
+    }
+
+    const QPen &pen(const QColor &color, double width, Qt::PenCapStyle cap, bool dashed) const
+    {
+        const auto key = std::make_tuple(quint64(color.rgba64()), width, cap, dashed);
+        auto it = pens.find(key);
+        if (it == pens.end())
+            it = pens.emplace(key, strokePen(color, width, cap, dashed)).first;
+        return it->second;
     }
 
     double titleWidth(AWSServiceType type, bool bold, const QString &title) const
@@ -465,7 +477,7 @@ void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
         const QRectF extent
             = QRectF(edge.fromPoint, edge.toPoint).normalized().adjusted(-12, -12, 12, 12);
         if (frame.isVisible(extent))
-            drawEdge(context, edge);
+            drawEdge(context, frame, edge);
     }
     for (const LayoutNode &node : nodes)
         drawResourceNodes(context, frame, node);
@@ -491,7 +503,7 @@ void MapCanvasRenderer::drawVPCContainer(
     const double a = emphasis(AWSServiceType::vpc);
     const QPainterPath shape = frame.roundedRect(rect, 14);
     fillAndStroke(context, shape, withOpacity(vpcLabel(), 0.03 * a),
-        strokePen(withOpacity(vpcLabel(), 0.3 * a), 1.4, Qt::FlatCap, true));
+        frame.pen(withOpacity(vpcLabel(), 0.3 * a), 1.4, Qt::FlatCap, true));
     Frame::drawText(context, frame.mono11Semibold, withOpacity(vpcLabel(), 0.85 * a),
         qs(node.resource.name), {rect.left() + 16, rect.top() + 14}, Anchor::topLeading);
     if (hasCidr) {
@@ -518,7 +530,7 @@ void MapCanvasRenderer::drawGroupContainer(
     const double a = emphasis(group.serviceType);
     const QColor c = colorForCategory(group.serviceType);
     fillAndStroke(context, frame.roundedRect(rect, 12), withOpacity(c, 0.03 * a),
-        strokePen(withOpacity(c, 0.28 * a), 1.2, Qt::FlatCap, true));
+        frame.pen(withOpacity(c, 0.28 * a), 1.2, Qt::FlatCap, true));
     Frame::drawText(context, frame.mono10Semibold, withOpacity(c, 0.9 * a), title,
         {rect.left() + 16, rect.top() + 12}, Anchor::topLeading);
     Frame::drawText(context, frame.mono10, withOpacity(fgDimmer(), a), count,
@@ -547,7 +559,7 @@ void MapCanvasRenderer::drawSubnetContainer(
     const bool isPublic = isPublicSubnet(node.resource);
     const QColor &c = isPublic ? publicLabel() : privateLabel();
     fillAndStroke(context, frame.roundedRect(rect, 10), withOpacity(c, 0.05 * a),
-        strokePen(withOpacity(c, 0.35 * a), 1.4, Qt::FlatCap, false));
+        frame.pen(withOpacity(c, 0.35 * a), 1.4, Qt::FlatCap, false));
     Frame::drawText(context, frame.mono9_5Semibold, withOpacity(c, 0.95 * a),
         isPublic ? QStringLiteral("PUBLIC") : QStringLiteral("PRIVATE"),
         {rect.left() + 12, rect.top() + 10}, Anchor::topLeading);
@@ -562,7 +574,8 @@ void MapCanvasRenderer::drawSubnetContainer(
     }
 }
 
-void MapCanvasRenderer::drawEdge(QPainter &context, const LayoutEdge &edge) const
+void MapCanvasRenderer::drawEdge(
+    QPainter &context, const Frame &frame, const LayoutEdge &edge) const
 {
     QColor color;
     double width = 0;
@@ -596,7 +609,7 @@ void MapCanvasRenderer::drawEdge(QPainter &context, const LayoutEdge &edge) cons
     const double midY = (from.y() + to.y()) / 2;
     QPainterPath curve(from);
     curve.cubicTo(QPointF(from.x(), midY), QPointF(to.x(), midY), to);
-    context.strokePath(curve, strokePen(drawn, width, Qt::RoundCap, dashed));
+    context.strokePath(curve, frame.pen(drawn, width, Qt::RoundCap, dashed));
 
     // The arrowhead follows the straight line from source to target, not the curve's end.
     const double theta = std::atan2(to.y() - from.y(), to.x() - from.x());
@@ -664,7 +677,7 @@ void MapCanvasRenderer::drawResourceNode(
     }
 
     context.fillPath(shape, selected ? withOpacity(c, 0.15 * a) : withOpacity(nodeFill(), a));
-    context.strokePath(shape, strokePen(withOpacity(c, a), selected ? 2 : 1.4, Qt::FlatCap, false));
+    context.strokePath(shape, frame.pen(withOpacity(c, a), selected ? 2 : 1.4, Qt::FlatCap, false));
     const QString title = qs(shortServiceName(resource.serviceType));
     Frame::drawText(context, selected ? frame.title11Bold : frame.title11Semibold,
         withOpacity(c, a), title, {rect.center().x(), rect.top() + 12}, Anchor::center,

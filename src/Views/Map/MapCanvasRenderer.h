@@ -54,7 +54,7 @@ private:
     void drawVPCContainer(QPainter &context, const Frame &frame, const LayoutNode &node) const;
     void drawGroupContainer(QPainter &context, const Frame &frame, const LayoutGroup &group) const;
     void drawSubnetContainer(QPainter &context, const Frame &frame, const LayoutNode &node) const;
-    void drawEdge(QPainter &context, const LayoutEdge &edge) const;
+    void drawEdge(QPainter &context, const Frame &frame, const LayoutEdge &edge) const;
     void drawResourceNode(QPainter &context, const Frame &frame, const LayoutNode &node) const;
     void drawResourceNodes(QPainter &context, const Frame &frame, const LayoutNode &node) const;
 };
