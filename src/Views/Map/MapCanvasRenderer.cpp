@@ -188,6 +188,47 @@ struct TextStyle
         : font(f)
         , metrics(f, device)
     { }
+
+    // The text's advance, as metrics.horizontalAdvance() gives it. Measuring a string shapes
+    // it as drawing it does, and thousands of centred names are drawn per frame; for printable
+    // ASCII the advance is the sum of the characters' advances and of the kerning of each pair,
+    // and these few values are measured once per frame instead.
+    double width(const QString &text) const
+    {
+        const bool ascii = std::all_of(text.begin(), text.end(),
+            [](QChar c) { return c.unicode() >= first && c.unicode() <= last; });
+        if (!ascii || text.isEmpty())
+            return metrics.horizontalAdvance(text);
+        if (advances.empty()) {
+            advances.assign(count, unmeasured);
+            kerning.assign(count * count, unmeasured);
+        }
+        // Advances and kerning are whole multiples of 1/64, so these sums are exact.
+        double sum = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const std::size_t c = text[i].unicode() - first;
+            double &advance = advances[c];
+            if (std::isnan(advance))
+                advance = metrics.horizontalAdvance(text[i]);
+            sum += advance;
+            if (i > 0) {
+                const std::size_t b = text[i - 1].unicode() - first;
+                double &kern = kerning[b * count + c];
+                if (std::isnan(kern))
+                    kern = metrics.horizontalAdvance(text.mid(i - 1, 2)) - advances[b] - advance;
+                sum += kern;
+            }
+        }
+        return sum;
+    }
+
+private:
+    static constexpr char16_t first = 0x20;
+    static constexpr char16_t last = 0x7e;
+    static constexpr std::size_t count = last - first + 1;
+    static constexpr double unmeasured = std::numeric_limits<double>::quiet_NaN();
+    mutable std::vector<double> advances;
+    mutable std::vector<double> kerning; // [previous * count + next]
 };
 
 // What one frame shares between its drawing steps: the fonts, and the part of the map that
@@ -253,7 +294,7 @@ struct MapCanvasRenderer::Frame
         double x = point.x();
         double y = point.y();
         if (anchor != Anchor::topLeading) {
-            const double width = knownWidth ? *knownWidth : style.metrics.horizontalAdvance(text);
+            const double width = knownWidth ? *knownWidth : style.width(text);
             x -= anchor == Anchor::center ? width / 2 : width;
         }
         if (anchor == Anchor::center)
