@@ -6,6 +6,27 @@
 using AWS::AnswerNode;
 using namespace ScannerSupport;
 
+namespace {
+
+// A repository address may carry a user name and password or token
+// ("https://user:token@host/repo"); the map keeps the address without them.
+std::string withoutUserInfo(std::string location)
+{
+    const auto scheme = location.find("://");
+    if (scheme == std::string::npos)
+        return location;
+    const auto authority = scheme + 3;
+    const auto authorityEnd = location.find_first_of("/?#", authority);
+    const auto at = location.rfind('@', authorityEnd == std::string::npos ? location.size() - 1
+                                                                          : authorityEnd - 1);
+    if (at == std::string::npos || at < authority)
+        return location;
+    location.erase(authority, at + 1 - authority);
+    return location;
+}
+
+} // namespace
+
 std::vector<AWSResource> CodeBuildScanner::scanProjects() const
 {
     std::vector<AWSResource> result;
@@ -28,7 +49,8 @@ std::vector<AWSResource> CodeBuildScanner::scanProjects() const
                 putText(project, "description", item["description"]);
                 const AnswerNode source = item["source"];
                 putText(project, "sourceType", source["type"]);
-                putText(project, "sourceLocation", source["location"]);
+                if (const auto location = source["location"].string())
+                    project.properties["sourceLocation"] = withoutUserInfo(*location);
                 // Only these three members of the environment are read; its variables, which
                 // may hold secrets, never are.
                 const AnswerNode environment = item["environment"];

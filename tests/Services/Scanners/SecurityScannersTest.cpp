@@ -211,6 +211,30 @@ TEST_F(SecurityScannersTest, CodeBuildGetsEachPageInOneBatchAndNeverKeepsTheEnvi
     }
 }
 
+TEST_F(SecurityScannersTest, CodeBuildDropsCredentialsFromTheSourceAddress)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"https://builder:ghp_token123@example.com/org/app.git", "https://example.com/org/app.git"},
+        {"https://ghp_token123@example.com", "https://example.com"},
+        {"https://example.com/a@b", "https://example.com/a@b"},
+        {"s3://bucket/key@v1", "s3://bucket/key@v1"},
+        {"git@example.com:org/app.git", "git@example.com:org/app.git"},
+    };
+    answerJSON({{"projects", {"p"}}});
+    json projects = json::array();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        projects.push_back({{"name", "p" + std::to_string(i)},
+            {"source", {{"type", "GITHUB"}, {"location", cases[i].first}}}});
+    }
+    answerJSON({{"projects", projects}});
+
+    const auto scanned
+        = CodeBuildScanner {client(AWS::ServiceDescriptor::codeBuild())}.scanProjects();
+    ASSERT_EQ(scanned.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(scanned[i].properties.at("sourceLocation"), cases[i].second) << cases[i].first;
+}
+
 TEST_F(SecurityScannersTest, AFailedBatchFailsTheWholeListing)
 {
     answerJSON({{"projects", {"app"}}, {"nextToken", "t1"}});
