@@ -108,7 +108,7 @@ TEST_F(EntryPointScanners, FunctionsInAndOutOfVPCs)
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].method, "GET");
-    EXPECT_EQ(sent[0].path, "/2015-03-31/functions");
+    EXPECT_EQ(sent[0].path, "/2015-03-31/functions/");
     EXPECT_EQ(sent[1].query, "Marker=m2");
 }
 

@@ -13,7 +13,7 @@ std::vector<AWSResource> LambdaScanner::scanFunctions() const
     // Only the members below are read: the answer also carries each function's environment
     // variables, which may hold secrets and are never kept.
     return scanPages(client,
-        AWS::OperationRequest::rest("ListFunctions", "GET", "/2015-03-31/functions"), "NextMarker",
+        AWS::OperationRequest::rest("ListFunctions", "GET", "/2015-03-31/functions/"), "NextMarker",
         queryParameter("Marker"), "Functions", [](const AnswerNode &item, auto &result) {
             const auto name = item["FunctionName"].string();
             if (!name)
