@@ -237,4 +237,12 @@ std::string formatISO8601(Timestamp time)
     return text;
 }
 
+Timestamp earlierBy(Timestamp time, Timestamp::duration amount)
+{
+    // Compared on the clock's own side, so the test itself cannot overflow.
+    if (time < Timestamp::min() + amount)
+        return Timestamp::min();
+    return time - amount;
+}
+
 } // namespace AWS

@@ -18,6 +18,10 @@ std::optional<Timestamp> parseTimestamp(std::string_view text);
 // Epoch seconds (integer or fraction) as JSON numbers carry them.
 Timestamp timestampFromEpochSeconds(double seconds);
 
+// The time `amount` before `time`, held at the clock's earliest time rather than wrapping
+// (a cache may hold an expiry in year 1).
+Timestamp earlierBy(Timestamp time, Timestamp::duration amount);
+
 // "2015-01-25T08:00:00Z", with ".123" milliseconds only when the time has them.
 std::string formatISO8601(Timestamp time);
 

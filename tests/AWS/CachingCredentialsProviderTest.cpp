@@ -1,4 +1,5 @@
 #include "AWS/Credentials/CachingCredentialsProvider.h"
+#include "AWS/Timestamp.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,32 @@ TEST(CachingCredentialsProvider, RefreshesBeforeTheCredentialsExpire)
     clock->time += 300s;
     EXPECT_EQ(cache.resolve().accessKeyId, "AKID3");
     EXPECT_EQ(cache.resolve().accessKeyId, "AKID4");
+}
+
+TEST(CachingCredentialsProvider, AnExpiryAtTheClocksEarliestTimeIsNeverKept)
+{
+    // A cache file may say year 1, which the clock holds at its earliest time; the margin
+    // arithmetic must not wrap it into the far future.
+    class AncientSource : public AWS::CredentialsProvider
+    {
+    public:
+        int calls = 0;
+        AWS::Credentials resolve() override
+        {
+            ++calls;
+            return {"AKIDOLD", "secret", "token", AWS::Timestamp::min()};
+        }
+    };
+    auto source = std::make_shared<AncientSource>();
+    AWS::CachingCredentialsProvider cache(source, 300s, ManualClock {});
+    cache.resolve();
+    cache.resolve();
+    EXPECT_EQ(source->calls, 2);
+
+    EXPECT_EQ(AWS::earlierBy(AWS::Timestamp::min(), 5min), AWS::Timestamp::min());
+    EXPECT_EQ(AWS::earlierBy(AWS::Timestamp::min() + 1min, 5min), AWS::Timestamp::min());
+    const auto time = TimePoint(std::chrono::hours(480000));
+    EXPECT_EQ(AWS::earlierBy(time, 5min), time - 5min);
 }
 
 TEST(CachingCredentialsProvider, ConcurrentCallersShareOneRequest)

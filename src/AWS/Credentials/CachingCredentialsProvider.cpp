@@ -1,5 +1,8 @@
 #include "AWS/Credentials/CachingCredentialsProvider.h"
 
+#include "AWS/Timestamp.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace AWS {
@@ -50,8 +53,8 @@ Credentials CachingCredentialsProvider::resolve()
     if (flight->credentials) {
         m_cached = flight->credentials;
         m_validUntil = m_clock() + m_refreshTime;
-        if (m_cached->expiration && *m_cached->expiration - expiryMargin < m_validUntil)
-            m_validUntil = *m_cached->expiration - expiryMargin;
+        if (m_cached->expiration)
+            m_validUntil = std::min(m_validUntil, earlierBy(*m_cached->expiration, expiryMargin));
     } else {
         m_cached.reset();
     }

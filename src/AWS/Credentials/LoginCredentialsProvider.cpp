@@ -91,7 +91,7 @@ Credentials LoginCredentialsProvider::resolve()
     const Credentials cached = credentialsOf(*accessToken, path);
 
     const Timestamp now = m_clock();
-    if (*cached.expiration - refreshWindow > now)
+    if (earlierBy(*cached.expiration, refreshWindow) > now)
         return cached;
 
     const std::string clientId = required(token, "clientId", path);

@@ -72,7 +72,7 @@ std::string SsoCredentialsProvider::accessToken()
             + " lacks an accessToken or an expiresAt time.");
 
     const Timestamp now = m_clock();
-    if (*expiresAt - refreshWindow > now)
+    if (earlierBy(*expiresAt, refreshWindow) > now)
         return *access;
 
     // Only an sso-session token comes with what a refresh needs.
