@@ -124,7 +124,7 @@ TEST_F(EC2ScannerTest, InstancesOfEveryReservationInOrder)
         "<reservationSet>"
         "<item><instancesSet>"
         "<item><instanceId>i-1</instanceId><subnetId>subnet-1</subnetId>"
-        "<instanceType>t3.micro</instanceType><instanceState><name>stopped</name></instanceState>"
+        "<imageId>ami-0abc</imageId><instanceType>t3.micro</instanceType><instanceState><name>stopped</name></instanceState>"
         "<ipAddress>203.0.113.9</ipAddress><privateIpAddress>10.0.0.5</privateIpAddress>"
         "<platform>windows</platform><platformDetails>Linux/UNIX</platformDetails>"
         "<placement><availabilityZone>us-east-1a</availabilityZone></placement>"
@@ -141,7 +141,7 @@ TEST_F(EC2ScannerTest, InstancesOfEveryReservationInOrder)
     EXPECT_EQ(instances[0].parentID, "subnet-1");
     EXPECT_EQ(instances[0].associatedIDs, (std::vector<std::string> {"sg-b", "sg-a"}));
     EXPECT_EQ(instances[0].properties,
-        (Properties {{"instanceType", "t3.micro"}, {"state", "stopped"},
+        (Properties {{"instanceType", "t3.micro"}, {"imageId", "ami-0abc"}, {"state", "stopped"},
             {"privateIpAddress", "10.0.0.5"}, {"publicIpAddress", "203.0.113.9"},
             {"platform", "Linux/UNIX"}, {"availabilityZone", "us-east-1a"},
             {"launchTime", "2024-07-01 08:05:03 +0000"}, {"architecture", "arm64"}}));

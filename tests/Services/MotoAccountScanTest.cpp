@@ -147,6 +147,7 @@ TEST_F(MotoAccountScan, InstancesSitInTheirSubnetsWithTheirGroups)
     EXPECT_EQ(web.parentID, id("publicA1"));
     EXPECT_EQ(web.associatedIDs, std::vector<std::string> {id("webSG")});
     EXPECT_EQ(web.properties.at("instanceType"), "t3.micro");
+    EXPECT_EQ(web.properties.at("imageId"), account->listed("image"));
     EXPECT_EQ(web.properties.at("state"), "running");
     EXPECT_EQ(web.properties.at("privateIpAddress"), account->listed("web1PrivateIp"));
     EXPECT_EQ(web.properties.at("availabilityZone"), "us-east-1a");

@@ -145,6 +145,8 @@ std::vector<AWSResource> EC2Scanner::scanInstances() const
                     continue;
                 AWSResource instance = named(*id, AWSServiceType::ec2, item);
                 putText(instance, "instanceType", item["instanceType"]);
+                // The exports rebuild the instance from its image.
+                putText(instance, "imageId", item["imageId"]);
                 putText(instance, "state", item["instanceState"]["name"]);
                 putText(instance, "privateIpAddress", item["privateIpAddress"]);
                 putText(instance, "publicIpAddress", item["ipAddress"]);
