@@ -1,6 +1,6 @@
 #include "Services/ScanTimeoutError.h"
 
-#include "Services/Scanners/PropertyText.h"
+#include "Models/PropertyText.h"
 
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "Services/Scanners/APIGatewayScanner.h"
 
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 #include <string>
@@ -22,7 +23,7 @@ std::vector<AWSResource> APIGatewayScanner::scanRestAPIs() const
             api.serviceType = AWSServiceType::apiGateway;
             api.name = *name;
             api.properties["apiId"] = *id;
-            putText(api, "description", item["description"]);
+            putText(api, ResourceProperties::description, item["description"]);
             const auto types = item["endpointConfiguration"]["types"].items();
             if (!types.empty())
                 putText(api, "endpointType", types.front());

@@ -1,6 +1,7 @@
 #include "Services/Scanners/AthenaScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -17,8 +18,8 @@ std::vector<AWSResource> AthenaScanner::scanWorkGroups() const
             group.id = "athena-wg-" + *name;
             group.serviceType = AWSServiceType::athena;
             group.name = *name;
-            putText(group, "state", item["State"]);
-            putText(group, "description", item["Description"]);
+            putText(group, ResourceProperties::state, item["State"]);
+            putText(group, ResourceProperties::description, item["Description"]);
             putText(group, "engineVersion", item["EngineVersion"]["EffectiveEngineVersion"]);
             result.push_back(std::move(group));
         });

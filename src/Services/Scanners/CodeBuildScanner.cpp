@@ -1,6 +1,7 @@
 #include "Services/Scanners/CodeBuildScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -17,8 +18,8 @@ std::string withoutUserInfo(std::string location)
         return location;
     const auto authority = scheme + 3;
     const auto authorityEnd = location.find_first_of("/?#", authority);
-    const auto at = location.rfind('@', authorityEnd == std::string::npos ? location.size() - 1
-                                                                          : authorityEnd - 1);
+    const auto at = location.rfind(
+        '@', authorityEnd == std::string::npos ? location.size() - 1 : authorityEnd - 1);
     if (at == std::string::npos || at < authority)
         return location;
     location.erase(authority, at + 1 - authority);
@@ -46,7 +47,7 @@ std::vector<AWSResource> CodeBuildScanner::scanProjects() const
                 project.id = item["arn"].string().value_or("codebuild-" + *name);
                 project.serviceType = AWSServiceType::codeBuild;
                 project.name = *name;
-                putText(project, "description", item["description"]);
+                putText(project, ResourceProperties::description, item["description"]);
                 const AnswerNode source = item["source"];
                 putText(project, "sourceType", source["type"]);
                 if (const auto location = source["location"].string())

@@ -1,5 +1,6 @@
 #include "Services/Scanners/DBClusterListing.h"
 
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -17,7 +18,7 @@ std::vector<AWSResource> scanDBClusters(const ScanClient &client, const std::str
             cluster.id = item["DBClusterArn"].string().value_or(idPrefix + *identifier);
             cluster.serviceType = type;
             cluster.name = *identifier;
-            putText(cluster, "engine", item["Engine"]);
+            putText(cluster, ResourceProperties::engine, item["Engine"]);
             putText(cluster, "engineVersion", item["EngineVersion"]);
             putText(cluster, "status", item["Status"]);
             putText(cluster, "endpoint", item["Endpoint"]);

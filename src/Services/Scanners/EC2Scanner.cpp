@@ -1,6 +1,7 @@
 #include "Services/Scanners/EC2Scanner.h"
 
-#include "Services/Scanners/PropertyText.h"
+#include "Models/PropertyText.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 #include <optional>
@@ -108,8 +109,8 @@ std::vector<AWSResource> EC2Scanner::scanVPCs() const
         if (!id)
             return;
         AWSResource vpc = named(*id, AWSServiceType::vpc, item);
-        putText(vpc, "cidrBlock", item["cidrBlock"]);
-        putText(vpc, "state", item["state"]);
+        putText(vpc, ResourceProperties::cidrBlock, item["cidrBlock"]);
+        putText(vpc, ResourceProperties::state, item["state"]);
         putFlagOrFalse(vpc, "isDefault", item["isDefault"]);
         putText(vpc, "ownerId", item["ownerId"]);
         result.push_back(std::move(vpc));
@@ -124,10 +125,11 @@ std::vector<AWSResource> EC2Scanner::scanSubnets() const
             if (!id)
                 return;
             AWSResource subnet = named(*id, AWSServiceType::subnet, item);
-            putText(subnet, "cidrBlock", item["cidrBlock"]);
-            putText(subnet, "availabilityZone", item["availabilityZone"]);
-            putFlagOrFalse(subnet, "mapPublicIpOnLaunch", item["mapPublicIpOnLaunch"]);
-            putText(subnet, "state", item["state"]);
+            putText(subnet, ResourceProperties::cidrBlock, item["cidrBlock"]);
+            putText(subnet, ResourceProperties::availabilityZone, item["availabilityZone"]);
+            putFlagOrFalse(
+                subnet, ResourceProperties::mapPublicIpOnLaunch, item["mapPublicIpOnLaunch"]);
+            putText(subnet, ResourceProperties::state, item["state"]);
             putText(subnet, "availabilityZoneId", item["availabilityZoneId"]);
             putInteger(subnet, "availableIpAddressCount", item["availableIpAddressCount"]);
             subnet.parentID = item["vpcId"].string();
@@ -144,14 +146,15 @@ std::vector<AWSResource> EC2Scanner::scanInstances() const
                 if (!id)
                     continue;
                 AWSResource instance = named(*id, AWSServiceType::ec2, item);
-                putText(instance, "instanceType", item["instanceType"]);
+                putText(instance, ResourceProperties::instanceType, item["instanceType"]);
                 // The exports rebuild the instance from its image.
-                putText(instance, "imageId", item["imageId"]);
-                putText(instance, "state", item["instanceState"]["name"]);
+                putText(instance, ResourceProperties::imageId, item["imageId"]);
+                putText(instance, ResourceProperties::state, item["instanceState"]["name"]);
                 putText(instance, "privateIpAddress", item["privateIpAddress"]);
                 putText(instance, "publicIpAddress", item["ipAddress"]);
                 putText(instance, "platform", item["platformDetails"]);
-                putText(instance, "availabilityZone", item["placement"]["availabilityZone"]);
+                putText(instance, ResourceProperties::availabilityZone,
+                    item["placement"]["availabilityZone"]);
                 putDate(instance, "launchTime", item["launchTime"]);
                 putText(instance, "architecture", item["architecture"]);
                 instance.parentID = item["subnetId"].string();
@@ -173,7 +176,7 @@ std::vector<AWSResource> EC2Scanner::scanSecurityGroups() const
             group.serviceType = AWSServiceType::securityGroup;
             const auto groupName = item["groupName"].string();
             group.name = groupName ? *groupName : extractName(item["tagSet"]).value_or(*id);
-            putText(group, "description", item["groupDescription"]);
+            putText(group, ResourceProperties::description, item["groupDescription"]);
             putText(group, "groupName", item["groupName"]);
             std::vector<std::string> rules;
             for (const auto &permission : item["ipPermissions"].items())
@@ -194,7 +197,7 @@ std::vector<AWSResource> EC2Scanner::scanInternetGateways() const
             AWSResource gateway = named(*id, AWSServiceType::internetGateway, item);
             const auto attachments = item["attachmentSet"].items();
             if (!attachments.empty()) {
-                putText(gateway, "state", attachments.front()["state"]);
+                putText(gateway, ResourceProperties::state, attachments.front()["state"]);
                 gateway.parentID = attachments.front()["vpcId"].string();
             }
             result.push_back(std::move(gateway));
@@ -209,8 +212,8 @@ std::vector<AWSResource> EC2Scanner::scanNATGateways() const
             if (!id)
                 return;
             AWSResource gateway = named(*id, AWSServiceType::natGateway, item);
-            putText(gateway, "state", item["state"]);
-            putText(gateway, "subnetId", item["subnetId"]);
+            putText(gateway, ResourceProperties::state, item["state"]);
+            putText(gateway, ResourceProperties::subnetId, item["subnetId"]);
             putText(gateway, "connectivityType", item["connectivityType"]);
             putList(gateway, "publicIps", texts(item["natGatewayAddressSet"].items(), "publicIp"));
             gateway.parentID = item["vpcId"].string();

@@ -1,5 +1,6 @@
 #include "Services/Scanners/ELBScanner.h"
 
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 #include <string>
@@ -36,10 +37,10 @@ std::vector<AWSResource> ELBScanner::scanLoadBalancers() const
             if (!arn)
                 return;
             AWSResource balancer = arnRecord(*arn, AWSServiceType::elb, item["LoadBalancerName"]);
-            putText(balancer, "type", item["Type"]);
-            putText(balancer, "scheme", item["Scheme"]);
+            putText(balancer, ResourceProperties::type, item["Type"]);
+            putText(balancer, ResourceProperties::scheme, item["Scheme"]);
             putText(balancer, "dnsName", item["DNSName"]);
-            putText(balancer, "state", item["State"]["Code"]);
+            putText(balancer, ResourceProperties::state, item["State"]["Code"]);
             putDate(balancer, "createdTime", item["CreatedTime"]);
             putList(balancer, "availabilityZones",
                 texts(item["AvailabilityZones"].items(), "ZoneName"));

@@ -1,6 +1,7 @@
 #include "Services/Scanners/EMRScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -18,7 +19,7 @@ std::vector<AWSResource> EMRScanner::scanClusters() const
             cluster.id = *id;
             cluster.serviceType = AWSServiceType::emr;
             cluster.name = *name;
-            putText(cluster, "state", item["Status"]["State"]);
+            putText(cluster, ResourceProperties::state, item["Status"]["State"]);
             putInteger(cluster, "normalizedInstanceHours", item["NormalizedInstanceHours"]);
             result.push_back(std::move(cluster));
         });

@@ -1,5 +1,6 @@
 #include "Services/Scanners/ElastiCacheScanner.h"
 
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 #include <string>
@@ -18,7 +19,7 @@ std::vector<AWSResource> ElastiCacheScanner::scanClusters() const
             cluster.id = item["ARN"].string().value_or("elasticache-" + *identifier);
             cluster.serviceType = AWSServiceType::elastiCache;
             cluster.name = *identifier;
-            putText(cluster, "engine", item["Engine"]);
+            putText(cluster, ResourceProperties::engine, item["Engine"]);
             putText(cluster, "engineVersion", item["EngineVersion"]);
             putText(cluster, "cacheNodeType", item["CacheNodeType"]);
             putInteger(cluster, "numCacheNodes", item["NumCacheNodes"]);

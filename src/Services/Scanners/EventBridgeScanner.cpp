@@ -1,6 +1,7 @@
 #include "Services/Scanners/EventBridgeScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -36,8 +37,8 @@ std::vector<AWSResource> EventBridgeScanner::scanRules(const std::string &eventB
             rule.id = item["Arn"].string().value_or("eventrule-" + *name);
             rule.serviceType = AWSServiceType::eventBridgeRule;
             rule.name = *name;
-            putText(rule, "state", item["State"]);
-            putText(rule, "description", item["Description"]);
+            putText(rule, ResourceProperties::state, item["State"]);
+            putText(rule, ResourceProperties::description, item["Description"]);
             putText(rule, "scheduleExpression", item["ScheduleExpression"]);
             rule.properties["eventBus"] = eventBusName;
             rule.parentID = eventBusName;

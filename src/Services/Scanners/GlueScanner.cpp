@@ -1,6 +1,7 @@
 #include "Services/Scanners/GlueScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 #include <string_view>
@@ -79,7 +80,7 @@ std::vector<AWSResource> GlueScanner::scanCrawlers(const AWS::CancellationFlag *
             crawler.name = *name;
             putText(crawler, "role", item["Role"]);
             putText(crawler, "databaseName", item["DatabaseName"]);
-            putText(crawler, "state", item["State"]);
+            putText(crawler, ResourceProperties::state, item["State"]);
             putText(crawler, "schedule", item["Schedule"]["ScheduleExpression"]);
             putText(crawler, "lastCrawlStatus", item["LastCrawl"]["Status"]);
             if (const auto database = item["DatabaseName"].string())
@@ -99,7 +100,7 @@ std::vector<AWSResource> GlueScanner::scanDatabases(const AWS::CancellationFlag 
             database.id = "glue-db-" + *name;
             database.serviceType = AWSServiceType::glueDatabase;
             database.name = *name;
-            putText(database, "description", item["Description"]);
+            putText(database, ResourceProperties::description, item["Description"]);
             putText(database, "locationUri", item["LocationUri"]);
             putDate(database, "createTime", item["CreateTime"]);
             result.push_back(std::move(database));

@@ -1,6 +1,7 @@
 #include "Services/Scanners/IAMScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -24,7 +25,7 @@ std::vector<AWSResource> IAMScanner::scanRoles() const
             role.name = *name;
             putText(role, "path", item["Path"]);
             putDate(role, "createDate", item["CreateDate"]);
-            putText(role, "description", item["Description"]);
+            putText(role, ResourceProperties::description, item["Description"]);
             result.push_back(std::move(role));
         },
         {.moreFlag = "IsTruncated"});

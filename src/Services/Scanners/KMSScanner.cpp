@@ -1,6 +1,7 @@
 #include "Services/Scanners/KMSScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 #include <optional>
@@ -25,7 +26,7 @@ std::optional<AWSResource> describedKey(const ScanClient &client, const std::str
     key.name = description && !description->empty() ? *description : keyId;
     putText(key, "keyState", metadata["KeyState"]);
     putText(key, "keyUsage", metadata["KeyUsage"]);
-    putText(key, "description", metadata["Description"]);
+    putText(key, ResourceProperties::description, metadata["Description"]);
     putDate(key, "creationDate", metadata["CreationDate"]);
     return key;
 }

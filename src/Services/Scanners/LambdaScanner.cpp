@@ -1,6 +1,7 @@
 #include "Services/Scanners/LambdaScanner.h"
 
-#include "Services/Scanners/PropertyText.h"
+#include "Models/PropertyText.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 #include <string>
@@ -22,14 +23,14 @@ std::vector<AWSResource> LambdaScanner::scanFunctions() const
             function.id = item["FunctionArn"].string().value_or("lambda-" + *name);
             function.serviceType = AWSServiceType::lambda;
             function.name = *name;
-            putText(function, "runtime", item["Runtime"]);
-            putText(function, "handler", item["Handler"]);
-            putInteger(function, "memorySize", item["MemorySize"], " MB");
-            putInteger(function, "timeout", item["Timeout"], "s");
+            putText(function, ResourceProperties::runtime, item["Runtime"]);
+            putText(function, ResourceProperties::handler, item["Handler"]);
+            putInteger(function, ResourceProperties::memorySize, item["MemorySize"], " MB");
+            putInteger(function, ResourceProperties::timeout, item["Timeout"], "s");
             putText(function, "lastModified", item["LastModified"]);
             function.properties["codeSize"]
                 = PropertyText::integer(item["CodeSize"].integer().value_or(0));
-            putText(function, "description", item["Description"]);
+            putText(function, ResourceProperties::description, item["Description"]);
             const AnswerNode vpc = item["VpcConfig"];
             putText(function, "vpcId", vpc["VpcId"]);
             const auto subnets = texts(vpc["SubnetIds"].items());

@@ -1,6 +1,7 @@
 #include "Services/Scanners/MSKScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -18,7 +19,7 @@ std::vector<AWSResource> MSKScanner::scanClusters() const
             cluster.id = item["clusterArn"].string().value_or("msk-" + *name);
             cluster.serviceType = AWSServiceType::msk;
             cluster.name = *name;
-            putText(cluster, "state", item["state"]);
+            putText(cluster, ResourceProperties::state, item["state"]);
             putInteger(cluster, "numberOfBrokerNodes", item["numberOfBrokerNodes"]);
             result.push_back(std::move(cluster));
         });

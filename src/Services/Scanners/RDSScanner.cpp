@@ -1,5 +1,6 @@
 #include "Services/Scanners/RDSScanner.h"
 
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 #include <string>
@@ -18,18 +19,18 @@ std::vector<AWSResource> RDSScanner::scanDBInstances() const
             database.id = item["DbiResourceId"].string().value_or("rds-" + *identifier);
             database.serviceType = AWSServiceType::rds;
             database.name = *identifier;
-            putText(database, "engine", item["Engine"]);
+            putText(database, ResourceProperties::engine, item["Engine"]);
             putText(database, "engineVersion", item["EngineVersion"]);
-            putText(database, "instanceClass", item["DBInstanceClass"]);
+            putText(database, ResourceProperties::instanceClass, item["DBInstanceClass"]);
             putText(database, "status", item["DBInstanceStatus"]);
-            putBoolean(database, "multiAZ", item["MultiAZ"]);
+            putBoolean(database, ResourceProperties::multiAZ, item["MultiAZ"]);
             putText(database, "storageType", item["StorageType"]);
             putInteger(database, "allocatedStorageGB", item["AllocatedStorage"]);
             putText(database, "endpoint", item["Endpoint"]["Address"]);
             putInteger(database, "port", item["Endpoint"]["Port"]);
-            putText(database, "availabilityZone", item["AvailabilityZone"]);
+            putText(database, ResourceProperties::availabilityZone, item["AvailabilityZone"]);
             // Read by the inventory: without it every database would be reported unencrypted.
-            putBoolean(database, "storageEncrypted", item["StorageEncrypted"]);
+            putBoolean(database, ResourceProperties::storageEncrypted, item["StorageEncrypted"]);
             database.parentID = item["DBSubnetGroup"]["VpcId"].string();
             database.associatedIDs = texts(item["VpcSecurityGroups"].items(), "VpcSecurityGroupId");
             result.push_back(std::move(database));

@@ -3,7 +3,7 @@
 #include "AWS/ServiceClient.h"
 #include "Services/Scanners/ScannerSupport.h"
 
-#include "Services/Scanners/PropertyText.h"
+#include "Models/PropertyText.h"
 
 using AWS::AnswerNode;
 using namespace ScannerSupport;

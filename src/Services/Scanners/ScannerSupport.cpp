@@ -2,7 +2,7 @@
 
 #include "AWS/AWSError.h"
 #include "AWS/ServiceClient.h"
-#include "Services/Scanners/PropertyText.h"
+#include "Models/PropertyText.h"
 
 #include <exception>
 #include <utility>

@@ -1,6 +1,7 @@
 #include "Services/Scanners/SecretsManagerScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -19,7 +20,7 @@ std::vector<AWSResource> SecretsManagerScanner::scanSecrets() const
             secret.id = item["ARN"].string().value_or("secret-" + *name);
             secret.serviceType = AWSServiceType::secretsManager;
             secret.name = *name;
-            putText(secret, "description", item["Description"]);
+            putText(secret, ResourceProperties::description, item["Description"]);
             putBoolean(secret, "rotationEnabled", item["RotationEnabled"]);
             putDate(secret, "lastRotatedDate", item["LastRotatedDate"]);
             putDate(secret, "lastAccessedDate", item["LastAccessedDate"]);

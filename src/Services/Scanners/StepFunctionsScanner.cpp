@@ -1,6 +1,7 @@
 #include "Services/Scanners/StepFunctionsScanner.h"
 
 #include "AWS/ServiceClient.h"
+#include "Models/ResourceProperties.h"
 #include "Services/Scanners/ScannerSupport.h"
 
 using AWS::AnswerNode;
@@ -20,7 +21,7 @@ std::vector<AWSResource> StepFunctionsScanner::scanStateMachines() const
             machine.id = *arn;
             machine.serviceType = AWSServiceType::stepFunction;
             machine.name = *name;
-            putText(machine, "type", item["type"]);
+            putText(machine, ResourceProperties::type, item["type"]);
             putDate(machine, "creationDate", item["creationDate"]);
             result.push_back(std::move(machine));
         });

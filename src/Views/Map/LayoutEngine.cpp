@@ -1,5 +1,6 @@
 #include "Views/Map/LayoutEngine.h"
 
+#include "Models/ResourceProperties.h"
 #include "Platform/UnicodeText.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@ constexpr double gatewaySize = 48;
 constexpr double gatewayStep = 68;
 constexpr double blockGap = 48;
 constexpr double packMargin = 60;
-
-bool isPublicSubnet(const AWSResource &subnet)
-{
-    const auto it = subnet.properties.find("mapPublicIpOnLaunch");
-    return it != subnet.properties.end() && it->second == "true";
-}
 
 double right(const QRectF &rect)
 {
@@ -216,7 +211,8 @@ LayoutNode LayoutEngine::layoutVPC(const AWSResource &vpc, const Index &index, Q
     std::vector<std::size_t> publicSubnets;
     std::vector<std::size_t> privateSubnets;
     for (const std::size_t at : index.children(vpc.id, AWSServiceType::subnet))
-        (isPublicSubnet(index.resource(at)) ? publicSubnets : privateSubnets).push_back(at);
+        (ResourceProperties::isPublicSubnet(index.resource(at)) ? publicSubnets : privateSubnets)
+            .push_back(at);
 
     std::vector<std::size_t> gateways
         = index.unsortedChildren(vpc.id, AWSServiceType::internetGateway);

@@ -1,4 +1,4 @@
-#include "Services/Scanners/PropertyText.h"
+#include "Models/PropertyText.h"
 
 #include <array>
 #include <charconv>

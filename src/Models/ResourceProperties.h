@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Models/AWSResource.h"
+
+// The keys of `AWSResource::properties` that are read back by name after the scan: by the map,
+// the inventory text and the exports. Each scanner writes them under these names, in the text
+// forms of PropertyText. A key that only its own scanner knows, and that is only ever shown as
+// it stands (the inspector lists every property), is written where it is made.
+namespace ResourceProperties {
+
+inline constexpr char availabilityZone[] = "availabilityZone";
+inline constexpr char cidrBlock[] = "cidrBlock";
+inline constexpr char description[] = "description";
+inline constexpr char engine[] = "engine";
+inline constexpr char handler[] = "handler";
+inline constexpr char imageId[] = "imageId";
+inline constexpr char instanceClass[] = "instanceClass";
+inline constexpr char instanceType[] = "instanceType";
+inline constexpr char mapPublicIpOnLaunch[] = "mapPublicIpOnLaunch";
+inline constexpr char memorySize[] = "memorySize";
+inline constexpr char multiAZ[] = "multiAZ";
+inline constexpr char runtime[] = "runtime";
+inline constexpr char scheme[] = "scheme";
+inline constexpr char state[] = "state";
+inline constexpr char storageEncrypted[] = "storageEncrypted";
+inline constexpr char subnetId[] = "subnetId";
+inline constexpr char timeout[] = "timeout";
+inline constexpr char type[] = "type";
+
+// A subnet is public when "mapPublicIpOnLaunch" holds exactly "true"; any other value, or none,
+// makes it private.
+bool isPublicSubnet(const AWSResource &subnet);
+
+} // namespace ResourceProperties
