@@ -9,6 +9,7 @@
 #include "DesignSystem/DSPrimaryButtonStyle.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
+#include "DesignSystem/ToQString.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -59,11 +60,6 @@ QString primaryLabel(const DSAlertContent::PrimaryAction &action)
     if (action.isCopyError())
         return QStringLiteral("Copy error");
     return QStringLiteral("Open Settings");
-}
-
-QString fromStd(const std::string &text)
-{
-    return QString::fromStdString(text);
 }
 
 // The severity badge: a tinted disc with the severity's symbol, 2 points below the card's
@@ -188,7 +184,7 @@ DSAlertView::DSAlertView(DSAlertContent content, std::function<void()> onDismiss
     header->addWidget(new BadgeView(badgeFor(content_.severity), this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *title = new QLabel(fromStd(content_.title), this);
+    auto *title = new QLabel(toQString(content_.title), this);
     title->setObjectName(QStringLiteral("title"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
@@ -198,7 +194,7 @@ DSAlertView::DSAlertView(DSAlertContent content, std::function<void()> onDismiss
     titlePalette.setColor(QPalette::WindowText, Color::dsFg);
     title->setPalette(titlePalette);
     texts->addWidget(title);
-    auto *body = new DSPlainText(fromStd(content_.body), DSFont::inter(13, FontWeight::regular),
+    auto *body = new DSPlainText(toQString(content_.body), DSFont::inter(13, FontWeight::regular),
         Color::dsFgDim, kColumnWidth, this);
     body->setObjectName(QStringLiteral("body"));
     body->setExtraLineSpacing(2);
@@ -224,7 +220,7 @@ DSAlertView::DSAlertView(DSAlertContent content, std::function<void()> onDismiss
         boxLayout->setContentsMargins(
             kIndent + kRawPadding, 6 + kRawPadding, kRawPadding, kRawPadding);
         rawText_
-            = new DSPlainText(fromStd(*content_.rawError), DSFont::mono(11.5, FontWeight::regular),
+            = new DSPlainText(toQString(*content_.rawError), DSFont::mono(11.5, FontWeight::regular),
                 Color::dsFgDim, kColumnWidth - 2 * kRawPadding, rawBox_);
         rawText_->setObjectName(QStringLiteral("rawText"));
         rawText_->setSelectable(true);
@@ -301,7 +297,7 @@ void DSAlertView::handlePrimary(const DSAlertContent::PrimaryAction &action)
         = std::get_if<DSAlertContent::PrimaryAction::CopyError>(&action.action)) {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(fromStd(copy->text));
+        clipboard->setText(toQString(copy->text));
         if (dismiss)
             dismiss();
     } else {

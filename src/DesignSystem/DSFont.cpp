@@ -1,5 +1,7 @@
 #include "DesignSystem/DSFont.h"
 
+#include "DesignSystem/ToQString.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPaintDevice>
@@ -67,7 +69,7 @@ QFont DSFont::font(const DSFontFace &face, qreal size, FontWeight weight, Design
 {
     QFont result;
     if (face.isAvailable()) {
-        result = QFont(QString::fromUtf8(face.family.data(), qsizetype(face.family.size())));
+        result = QFont(toQString(face.family));
         result.setWeight(face.weight);
     } else {
         result = QFontDatabase::systemFont(

@@ -1,5 +1,7 @@
 #include "DesignSystem/DSFontFace.h"
 
+#include "DesignSystem/ToQString.h"
+
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -29,7 +31,7 @@ const DSFontFace &DSFontFace::named(std::string_view name)
 
 bool DSFontFace::isAvailable() const
 {
-    const QString familyName = QString::fromUtf8(family.data(), qsizetype(family.size()));
+    const QString familyName = toQString(family);
     const QStringList styles = QFontDatabase::styles(familyName);
     for (const QString &style : styles) {
         if (QFontDatabase::weight(familyName, style) == weight

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/DSFontFace.h"
 #include "DesignSystem/ResourceLocator.h"
+#include "DesignSystem/ToQString.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -41,7 +42,7 @@ void DSFontRegistrar::registerBundledFonts(const std::optional<QString> &resourc
     if (!resourceFolder)
         return;
     for (const DSFontFace &face : DSFontFace::all()) {
-        const QString faceName = QString::fromUtf8(face.name.data(), qsizetype(face.name.size()));
+        const QString faceName = toQString(face.name);
         const std::optional<QString> file = fontFile(*resourceFolder, faceName);
         if (!file)
             continue;

@@ -1,6 +1,7 @@
 // nimbrel-render: lays a stored graph out, fits it into a canvas as the map screen does, and
 // draws one frame into a PNG; optionally writes the layout as JSON for checking.
 
+#include "DesignSystem/ToQString.h"
 #include "Views/Map/LayoutEngine.h"
 #include "Views/Map/MapCanvasRenderer.h"
 #include "Views/Map/MapViewport.h"
@@ -198,7 +199,7 @@ int run(const Options &options)
         renderer.selectedResourceID = options.select;
         renderer.render(painter, QSizeF(options.size));
     }
-    if (!image.save(QString::fromStdString(options.outputPath), "PNG")) {
+    if (!image.save(toQString(options.outputPath), "PNG")) {
         std::cerr << "nimbrel-render: cannot write " << options.outputPath << "\n";
         return 1;
     }

@@ -1,6 +1,10 @@
 #include "Views/Map/MapCanvasRenderer.h"
 
+#include "DesignSystem/Color.h"
+#include "DesignSystem/ToQString.h"
+#include "Models/ResourceProperties.h"
 #include "Platform/UnicodeText.h"
+#include "Views/Map/MapPalette.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -20,13 +24,6 @@
 #include <vector>
 
 namespace {
-
-QColor withOpacity(const QColor &color, double opacity)
-{
-    QColor result = color;
-    result.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return result;
-}
 
 // A rounded rectangle whose corners ease into the straight sides (curvature grows smoothly
 // from zero) instead of meeting them in a circular arc. Each corner is three cubic segments
@@ -340,80 +337,6 @@ MapCanvasRenderer::Frame::Frame(QPaintDevice *device)
     titleWidths.fill(std::numeric_limits<double>::quiet_NaN());
 }
 
-namespace {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool isPublicSubnet(const AWSResource &subnet)
-{
-    const auto it = subnet.properties.find("mapPublicIpOnLaunch");
-    return it != subnet.properties.end() && it->second == "true";
-}
-
-QColor rgb(int r, int g, int b)
-{
-    return QColor::fromRgb(r, g, b);
-}
-
-} // namespace
-
-const QColor &MapCanvasRenderer::nodeFill()
-{
-    static const QColor color = rgb(15, 19, 32);
-    return color;
-}
-
-const QColor &MapCanvasRenderer::fgDimmer()
-{
-    static const QColor color = rgb(110, 110, 124);
-    return color;
-}
-
-const QColor &MapCanvasRenderer::vpcLabel()
-{
-    static const QColor color = rgb(143, 232, 255);
-    return color;
-}
-
-const QColor &MapCanvasRenderer::publicLabel()
-{
-    static const QColor color = rgb(124, 227, 180);
-    return color;
-}
-
-const QColor &MapCanvasRenderer::privateLabel()
-{
-    static const QColor color = rgb(196, 163, 255);
-    return color;
-}
-
-QColor MapCanvasRenderer::colorForCategory(AWSServiceType type)
-{
-    switch (category(type)) {
-    case ServiceCategory::networking:
-    case ServiceCategory::loadBalancing:
-    case ServiceCategory::contentDelivery:
-        return rgb(143, 232, 255);
-    case ServiceCategory::compute:
-    case ServiceCategory::containers:
-        return rgb(255, 184, 107);
-    case ServiceCategory::storageAndDatabase:
-    case ServiceCategory::caching:
-        return rgb(110, 230, 194);
-    case ServiceCategory::analytics:
-        return rgb(196, 163, 255);
-    case ServiceCategory::integration:
-        return rgb(255, 146, 192);
-    case ServiceCategory::security:
-    case ServiceCategory::management:
-        return rgb(244, 197, 106);
-    }
-    return rgb(143, 232, 255);
-}
-
 std::string_view MapCanvasRenderer::shortServiceName(AWSServiceType type)
 {
     switch (type) {
@@ -530,26 +453,28 @@ void MapCanvasRenderer::drawVPCContainer(
     QPainter &context, const Frame &frame, const LayoutNode &node) const
 {
     const QRectF &rect = node.rect;
-    const auto cidr = node.resource.properties.find("cidrBlock");
+    const auto cidr = node.resource.properties.find(ResourceProperties::cidrBlock);
     const bool hasCidr = cidr != node.resource.properties.end();
     if (!frame.isVisible(rect.adjusted(-2, -2, 2, 2))) {
         // The texts are never shortened and may reach past the box's right edge.
-        double textRight = frame.mono11Semibold.metrics.horizontalAdvance(qs(node.resource.name));
+        double textRight
+            = frame.mono11Semibold.metrics.horizontalAdvance(toQString(node.resource.name));
         if (hasCidr)
-            textRight
-                = std::max(textRight, frame.mono9_5.metrics.horizontalAdvance(qs(cidr->second)));
+            textRight = std::max(
+                textRight, frame.mono9_5.metrics.horizontalAdvance(toQString(cidr->second)));
         if (!frame.isVisible(QRectF(rect.left(), rect.top(), 16 + textRight + 4, 48)))
             return;
     }
     const double a = emphasis(AWSServiceType::vpc);
     const QPainterPath shape = frame.roundedRect(rect, 14);
-    fillAndStroke(context, shape, withOpacity(vpcLabel(), 0.03 * a),
-        frame.pen(withOpacity(vpcLabel(), 0.3 * a), 1.4, Qt::FlatCap, true));
-    Frame::drawText(context, frame.mono11Semibold, withOpacity(vpcLabel(), 0.85 * a),
-        qs(node.resource.name), {rect.left() + 16, rect.top() + 14}, Anchor::topLeading);
+    fillAndStroke(context, shape, Color::withOpacity(MapPalette::vpcLabel, 0.03 * a),
+        frame.pen(Color::withOpacity(MapPalette::vpcLabel, 0.3 * a), 1.4, Qt::FlatCap, true));
+    Frame::drawText(context, frame.mono11Semibold,
+        Color::withOpacity(MapPalette::vpcLabel, 0.85 * a), toQString(node.resource.name),
+        {rect.left() + 16, rect.top() + 14}, Anchor::topLeading);
     if (hasCidr) {
-        Frame::drawText(context, frame.mono9_5, withOpacity(vpcLabel(), 0.55 * a), qs(cidr->second),
-            {rect.left() + 16, rect.top() + 29}, Anchor::topLeading);
+        Frame::drawText(context, frame.mono9_5, Color::withOpacity(MapPalette::vpcLabel, 0.55 * a),
+            toQString(cidr->second), {rect.left() + 16, rect.top() + 29}, Anchor::topLeading);
     }
 }
 
@@ -557,7 +482,7 @@ void MapCanvasRenderer::drawGroupContainer(
     QPainter &context, const Frame &frame, const LayoutGroup &group) const
 {
     const QRectF &rect = group.rect;
-    const QString title = qs(rawValue(group.serviceType)).toUpper();
+    const QString title = toQString(rawValue(group.serviceType)).toUpper();
     const QString count = QString::number(group.count);
     if (!frame.isVisible(rect.adjusted(-2, -2, 2, 2))) {
         const double titleWidth = frame.mono10Semibold.metrics.horizontalAdvance(title);
@@ -569,12 +494,12 @@ void MapCanvasRenderer::drawGroupContainer(
             return;
     }
     const double a = emphasis(group.serviceType);
-    const QColor c = colorForCategory(group.serviceType);
-    fillAndStroke(context, frame.roundedRect(rect, 12), withOpacity(c, 0.03 * a),
-        frame.pen(withOpacity(c, 0.28 * a), 1.2, Qt::FlatCap, true));
-    Frame::drawText(context, frame.mono10Semibold, withOpacity(c, 0.9 * a), title,
+    const QColor c = MapPalette::colorForCategory(group.serviceType);
+    fillAndStroke(context, frame.roundedRect(rect, 12), Color::withOpacity(c, 0.03 * a),
+        frame.pen(Color::withOpacity(c, 0.28 * a), 1.2, Qt::FlatCap, true));
+    Frame::drawText(context, frame.mono10Semibold, Color::withOpacity(c, 0.9 * a), title,
         {rect.left() + 16, rect.top() + 12}, Anchor::topLeading);
-    Frame::drawText(context, frame.mono10, withOpacity(fgDimmer(), a), count,
+    Frame::drawText(context, frame.mono10, Color::withOpacity(MapPalette::fgDimmer, a), count,
         {rect.left() + rect.width() - 16, rect.top() + 12}, Anchor::topTrailing);
 }
 
@@ -597,20 +522,20 @@ void MapCanvasRenderer::drawSubnetContainer(
     if (!frame.isVisible(withTextMargins(rect)))
         return;
     const double a = emphasis(AWSServiceType::subnet);
-    const bool isPublic = isPublicSubnet(node.resource);
-    const QColor &c = isPublic ? publicLabel() : privateLabel();
-    fillAndStroke(context, frame.roundedRect(rect, 10), withOpacity(c, 0.05 * a),
-        frame.pen(withOpacity(c, 0.35 * a), 1.4, Qt::FlatCap, false));
-    Frame::drawText(context, frame.mono9_5Semibold, withOpacity(c, 0.95 * a),
+    const bool isPublic = ResourceProperties::isPublicSubnet(node.resource);
+    const QColor &c = isPublic ? MapPalette::publicLabel : MapPalette::privateLabel;
+    fillAndStroke(context, frame.roundedRect(rect, 10), Color::withOpacity(c, 0.05 * a),
+        frame.pen(Color::withOpacity(c, 0.35 * a), 1.4, Qt::FlatCap, false));
+    Frame::drawText(context, frame.mono9_5Semibold, Color::withOpacity(c, 0.95 * a),
         isPublic ? QStringLiteral("PUBLIC") : QStringLiteral("PRIVATE"),
         {rect.left() + 12, rect.top() + 10}, Anchor::topLeading);
-    Frame::drawText(context, frame.mono9, withOpacity(fgDimmer(), a),
-        qs(truncatedName(node.resource.name, rect.width(), 24)),
+    Frame::drawText(context, frame.mono9, Color::withOpacity(MapPalette::fgDimmer, a),
+        toQString(truncatedName(node.resource.name, rect.width(), 24)),
         {rect.left() + 12, rect.top() + 24}, Anchor::topLeading);
-    if (const auto zone = node.resource.properties.find("availabilityZone");
+    if (const auto zone = node.resource.properties.find(ResourceProperties::availabilityZone);
         zone != node.resource.properties.end()) {
-        Frame::drawText(context, frame.mono9_5Medium, withOpacity(c, 0.6 * a),
-            qs(UnicodeText::graphemeSuffix(zone->second, 2)),
+        Frame::drawText(context, frame.mono9_5Medium, Color::withOpacity(c, 0.6 * a),
+            toQString(UnicodeText::graphemeSuffix(zone->second, 2)),
             {rect.left() + rect.width() - 12, rect.top() + 10}, Anchor::topTrailing);
     }
 }
@@ -626,24 +551,24 @@ void MapCanvasRenderer::drawEdge(
         // Containment shows as nesting. (A zero-width pen would draw a hairline in Qt.)
         return;
     case EdgeRelationship::routes:
-        color = rgb(184, 255, 110);
+        color = MapPalette::routes;
         width = 1.5;
         break;
     case EdgeRelationship::secures:
-        color = rgb(255, 110, 130);
+        color = MapPalette::secures;
         width = 1;
         dashed = true;
         break;
     case EdgeRelationship::balances:
-        color = rgb(255, 122, 26);
+        color = MapPalette::balances;
         width = 2;
         break;
     case EdgeRelationship::associates:
-        color = withOpacity(Qt::white, 0.35);
+        color = MapPalette::associates;
         width = 1;
         break;
     }
-    const QColor drawn = withOpacity(color, 0.45);
+    const QColor drawn = Color::withOpacity(color, 0.45);
 
     const QPointF from = edge.fromPoint;
     const QPointF to = edge.toPoint;
@@ -683,7 +608,7 @@ void MapCanvasRenderer::drawResourceNode(
         return;
     const AWSResource &resource = node.resource;
     const double a = emphasis(resource.serviceType);
-    const QColor c = colorForCategory(resource.serviceType);
+    const QColor c = MapPalette::colorForCategory(resource.serviceType);
     const bool selected = selectedResourceID && *selectedResourceID == resource.id;
     const QPainterPath shape = frame.roundedRect(rect, 9);
 
@@ -705,7 +630,8 @@ void MapCanvasRenderer::drawResourceNode(
                 QPainter glow(&layer);
                 glow.setRenderHint(QPainter::Antialiasing, true);
                 glow.setTransform(toDevice * QTransform::fromTranslate(-area.left(), -area.top()));
-                glow.strokePath(shape, strokePen(withOpacity(c, 0.6), 4, Qt::FlatCap, false));
+                glow.strokePath(
+                    shape, strokePen(Color::withOpacity(c, 0.6), 4, Qt::FlatCap, false));
             }
             boxBlur(layer, 3 * scale);
             // Without a transform the painter works in device-independent pixels.
@@ -717,14 +643,16 @@ void MapCanvasRenderer::drawResourceNode(
         }
     }
 
-    context.fillPath(shape, selected ? withOpacity(c, 0.15 * a) : withOpacity(nodeFill(), a));
-    context.strokePath(shape, frame.pen(withOpacity(c, a), selected ? 2 : 1.4, Qt::FlatCap, false));
-    const QString title = qs(shortServiceName(resource.serviceType));
+    context.fillPath(shape,
+        selected ? Color::withOpacity(c, 0.15 * a) : Color::withOpacity(MapPalette::nodeFill, a));
+    context.strokePath(
+        shape, frame.pen(Color::withOpacity(c, a), selected ? 2 : 1.4, Qt::FlatCap, false));
+    const QString title = toQString(shortServiceName(resource.serviceType));
     Frame::drawText(context, selected ? frame.title11Bold : frame.title11Semibold,
-        withOpacity(c, a), title, {rect.center().x(), rect.top() + 12}, Anchor::center,
+        Color::withOpacity(c, a), title, {rect.center().x(), rect.top() + 12}, Anchor::center,
         frame.titleWidth(resource.serviceType, selected, title));
     const std::string &label = resource.name.empty() ? resource.id : resource.name;
-    Frame::drawText(context, frame.mono9, withOpacity(fgDimmer(), a),
-        qs(truncatedName(label, rect.width(), 12)), {rect.center().x(), rect.top() + 28},
+    Frame::drawText(context, frame.mono9, Color::withOpacity(MapPalette::fgDimmer, a),
+        toQString(truncatedName(label, rect.width(), 12)), {rect.center().x(), rect.top() + 28},
         Anchor::center);
 }

@@ -5,7 +5,6 @@
 #include "Models/LayoutGroup.h"
 #include "Models/LayoutNode.h"
 
-#include <QColor>
 #include <QSizeF>
 
 #include <optional>
@@ -34,12 +33,6 @@ public:
     // the same as drawing everything.
     void render(QPainter &context, QSizeF size) const;
 
-    static const QColor &nodeFill();
-    static const QColor &fgDimmer();
-    static const QColor &vpcLabel();
-    static const QColor &publicLabel();
-    static const QColor &privateLabel();
-
     // The text shown for a name in a box of the given width: at most n user-perceived
     // characters, n = (width − inset) / 4.95 (at least 3), the last one "…" when it is cut.
     static std::string truncatedName(std::string_view text, double boxWidth, double inset);
@@ -47,7 +40,6 @@ public:
 private:
     struct Frame;
 
-    static QColor colorForCategory(AWSServiceType type);
     static std::string_view shortServiceName(AWSServiceType type);
 
     double emphasis(AWSServiceType type) const;
