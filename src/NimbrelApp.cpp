@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kDefaultWindowWidth = 1200;
-constexpr int kDefaultWindowHeight = 800;
+constexpr int defaultWindowWidth = 1200;
+constexpr int defaultWindowHeight = 800;
 
 QPalette darkPalette()
 {
@@ -66,7 +66,7 @@ QMainWindow *NimbrelApp::makeMainWindow()
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("Nimbrel"));
     window->setCentralWidget(new QWidget(window));
-    window->resize(kDefaultWindowWidth, kDefaultWindowHeight);
+    window->resize(defaultWindowWidth, defaultWindowHeight);
     return window;
 }
 

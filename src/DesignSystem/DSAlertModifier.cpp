@@ -17,8 +17,8 @@ class Sheet : public QWidget
 public:
     Sheet(DSAlertView *card, QWidget *window)
         : QWidget(window)
-        , card_(card)
-        , window_(window)
+        , m_card(card)
+        , m_window(window)
     {
         setAttribute(Qt::WA_NoSystemBackground);
         // Keys go to the sheet rather than to whatever had focus in the window below.
@@ -29,41 +29,41 @@ public:
         setGeometry(window->rect());
     }
 
-    void fitWindow() { setGeometry(window_->rect()); }
+    void fitWindow() { setGeometry(m_window->rect()); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 102)); // black at 40 %
-        DSShadow::paint(painter, QRectF(card_->geometry()), DSAlertView::cornerRadius,
+        DSShadow::paint(painter, QRectF(m_card->geometry()), DSAlertView::cornerRadius,
             QColor(0, 0, 0, 179), 60, QPointF(0, 30));
     }
 
 private:
-    DSAlertView *card_;
-    QWidget *window_;
+    DSAlertView *m_card;
+    QWidget *m_window;
 };
 
 } // namespace
 
 DSAlertModifier::DSAlertModifier(QWidget *view)
     : QObject(view)
-    , view_(view)
+    , m_view(view)
 { }
 
 DSAlertModifier::~DSAlertModifier()
 {
     // The view may be half destroyed by now; the sheet goes with its window in any case.
-    if (sheet_ != nullptr)
-        sheet_->deleteLater();
+    if (m_sheet != nullptr)
+        m_sheet->deleteLater();
 }
 
 void DSAlertModifier::setPresented(bool presented)
 {
-    if (presented == isPresented_)
+    if (presented == m_isPresented)
         return;
-    isPresented_ = presented;
+    m_isPresented = presented;
     if (presented)
         open();
     else
@@ -74,18 +74,18 @@ void DSAlertModifier::setPresented(bool presented)
 void DSAlertModifier::open()
 {
     // Without a text there is nothing to show; the flag stays as the caller set it.
-    if (!errorText_ || errorText_->empty())
+    if (!m_errorText || m_errorText->empty())
         return;
-    QWidget *window = view_->window();
-    card_ = new DSAlertView(
-        DSAlertContent::from(*errorText_, onRetry_), [this] { setPresented(false); },
-        openSettings_);
-    auto *sheet = new Sheet(card_, window);
-    sheet_ = sheet;
+    QWidget *window = m_view->window();
+    m_card = new DSAlertView(
+        DSAlertContent::from(*m_errorText, m_onRetry), [this] { setPresented(false); },
+        m_openSettings);
+    auto *sheet = new Sheet(m_card, window);
+    m_sheet = sheet;
     connect(sheet, &QObject::destroyed, this, [this, sheet] {
-        if (sheet_ == sheet) {
-            sheet_ = nullptr;
-            card_ = nullptr;
+        if (m_sheet == sheet) {
+            m_sheet = nullptr;
+            m_card = nullptr;
         }
     });
     window->installEventFilter(this);
@@ -96,20 +96,20 @@ void DSAlertModifier::open()
 
 void DSAlertModifier::close()
 {
-    if (sheet_ == nullptr)
+    if (m_sheet == nullptr)
         return;
-    view_->window()->removeEventFilter(this);
-    sheet_->hide();
+    m_view->window()->removeEventFilter(this);
+    m_sheet->hide();
     // The card's own button handler may still be running.
-    sheet_->deleteLater();
-    sheet_ = nullptr;
-    card_ = nullptr;
+    m_sheet->deleteLater();
+    m_sheet = nullptr;
+    m_card = nullptr;
 }
 
 bool DSAlertModifier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && sheet_ != nullptr && watched == view_->window())
-        static_cast<Sheet *>(sheet_)->fitWindow();
+    if (event->type() == QEvent::Resize && m_sheet != nullptr && watched == m_view->window())
+        static_cast<Sheet *>(m_sheet)->fitWindow();
     return QObject::eventFilter(watched, event);
 }
 

@@ -21,22 +21,22 @@ public:
     explicit DSAlertModifier(QWidget *view);
     ~DSAlertModifier() override;
 
-    bool isPresented() const { return isPresented_; }
+    bool isPresented() const { return m_isPresented; }
     void setPresented(bool presented);
 
-    std::optional<std::string> errorText() const { return errorText_; }
-    void setErrorText(std::optional<std::string> text) { errorText_ = std::move(text); }
+    std::optional<std::string> errorText() const { return m_errorText; }
+    void setErrorText(std::optional<std::string> text) { m_errorText = std::move(text); }
 
-    void setOnRetry(std::function<void()> onRetry) { onRetry_ = std::move(onRetry); }
+    void setOnRetry(std::function<void()> onRetry) { m_onRetry = std::move(onRetry); }
 
     // What "Open Settings" runs: bringing up the application's Settings window.
     void setOpenSettings(std::function<void()> openSettings)
     {
-        openSettings_ = std::move(openSettings);
+        m_openSettings = std::move(openSettings);
     }
 
     // The card on screen, or none.
-    DSAlertView *card() const { return card_; }
+    DSAlertView *card() const { return m_card; }
 
 Q_SIGNALS:
     void isPresentedChanged(bool isPresented);
@@ -49,14 +49,14 @@ private:
     void close();
 
     // The modifier is the view's child, so the view outlives it.
-    QWidget *view_;
-    bool isPresented_ = false;
-    std::optional<std::string> errorText_;
-    std::function<void()> onRetry_;
-    std::function<void()> openSettings_;
+    QWidget *m_view;
+    bool m_isPresented = false;
+    std::optional<std::string> m_errorText;
+    std::function<void()> m_onRetry;
+    std::function<void()> m_openSettings;
     // The sheet on screen and its card; cleared when the sheet goes.
-    QWidget *sheet_ = nullptr;
-    DSAlertView *card_ = nullptr;
+    QWidget *m_sheet = nullptr;
+    DSAlertView *m_card = nullptr;
 };
 
 // Attaches the error card to `view`; the returned modifier is owned by the view.

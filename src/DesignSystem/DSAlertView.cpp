@@ -27,12 +27,12 @@ namespace {
 
 // Card geometry, in points. The 48-point indent of the lower rows is the badge's width plus
 // the header's spacing, so they line up with the title.
-constexpr int kPadding = 22;
-constexpr int kBadgeSize = 36;
-constexpr int kHeaderSpacing = 12;
-constexpr int kIndent = kBadgeSize + kHeaderSpacing;
-constexpr int kColumnWidth = DSAlertView::cardWidth - 2 * kPadding - kIndent; // 328
-constexpr int kRawPadding = 10;
+constexpr int cardPadding = 22;
+constexpr int badgeSize = 36;
+constexpr int headerSpacing = 12;
+constexpr int rowIndent = badgeSize + headerSpacing;
+constexpr int columnWidth = DSAlertView::cardWidth - 2 * cardPadding - rowIndent; // 328
+constexpr int rawPadding = 10;
 
 struct Badge
 {
@@ -69,9 +69,9 @@ class BadgeView : public QWidget
 public:
     BadgeView(Badge badge, QWidget *parent)
         : QWidget(parent)
-        , badge_(badge)
+        , m_badge(badge)
     {
-        setFixedSize(kBadgeSize, kBadgeSize + 2);
+        setFixedSize(badgeSize, badgeSize + 2);
     }
 
 protected:
@@ -79,18 +79,18 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF disc(0, 2, kBadgeSize, kBadgeSize);
+        const QRectF disc(0, 2, badgeSize, badgeSize);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Color::withOpacity(badge_.tint, 0.12));
+        painter.setBrush(Color::withOpacity(m_badge.tint, 0.12));
         painter.drawEllipse(disc);
-        painter.setPen(QPen(Color::withOpacity(badge_.tint, 0.35), 1.0));
+        painter.setPen(QPen(Color::withOpacity(m_badge.tint, 0.35), 1.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
-        DSSymbol::draw(painter, disc, badge_.symbol, 15, badge_.tint);
+        DSSymbol::draw(painter, disc, m_badge.symbol, 15, m_badge.tint);
     }
 
 private:
-    Badge badge_;
+    Badge m_badge;
 };
 
 // "Show raw error" / "Hide raw error" with its chevron, drawn without button chrome.
@@ -106,7 +106,7 @@ public:
 
     void setExpanded(bool expanded)
     {
-        expanded_ = expanded;
+        m_expanded = expanded;
         setText(expanded ? DSAlertView::tr("Hide raw error") : DSAlertView::tr("Show raw error"));
         updateGeometry();
         update();
@@ -128,7 +128,7 @@ protected:
         const qreal box = DSSymbol::boxSize(9);
         const qreal centreY = height() / 2.0;
         DSSymbol::draw(painter, QRectF(0, centreY - box / 2, box, box),
-            expanded_ ? "chevron.down" : "chevron.right", 9, Color::dsFgDimmer);
+            m_expanded ? "chevron.down" : "chevron.right", 9, Color::dsFgDimmer);
         const QFont font = textFont();
         const QFontMetricsF metrics(font);
         painter.setFont(font);
@@ -140,7 +140,7 @@ protected:
 private:
     static QFont textFont() { return DSFont::inter(11.5, FontWeight::regular); }
 
-    bool expanded_ = false;
+    bool m_expanded = false;
 };
 
 // The box that holds the raw text: black at 35 % with a hairline border.
@@ -154,7 +154,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(kIndent, 6, 0, 0);
+        const QRectF box = QRectF(rect()).adjusted(rowIndent, 6, 0, 0);
         DSShape::fill(painter, box, 10, Color::withOpacity(Qt::black, 0.35));
         DSShape::strokeInside(painter, box, 10, Color::dsLine);
     }
@@ -165,37 +165,37 @@ protected:
 DSAlertView::DSAlertView(DSAlertContent content, std::function<void()> onDismiss,
     std::function<void()> openSettings, QWidget *parent)
     : QWidget(parent)
-    , content_(std::move(content))
-    , onDismiss_(std::move(onDismiss))
-    , openSettings_(std::move(openSettings))
+    , m_content(std::move(content))
+    , m_onDismiss(std::move(onDismiss))
+    , m_openSettings(std::move(openSettings))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(cardWidth);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     // Header: badge and the title over the body.
     auto *header = new QHBoxLayout;
-    header->setSpacing(kHeaderSpacing);
+    header->setSpacing(headerSpacing);
     header->setAlignment(Qt::AlignTop);
-    header->addWidget(new BadgeView(badgeFor(content_.severity), this), 0, Qt::AlignTop);
+    header->addWidget(new BadgeView(badgeFor(m_content.severity), this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *title = new QLabel(toQString(content_.title), this);
+    auto *title = new QLabel(toQString(m_content.title), this);
     title->setObjectName(QStringLiteral("title"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setFixedWidth(kColumnWidth);
+    title->setFixedWidth(columnWidth);
     title->setFont(DSFont::inter(15, FontWeight::semibold));
     QPalette titlePalette = title->palette();
     titlePalette.setColor(QPalette::WindowText, Color::dsFg);
     title->setPalette(titlePalette);
     texts->addWidget(title);
-    auto *body = new DSPlainText(toQString(content_.body), DSFont::inter(13, FontWeight::regular),
-        Color::dsFgDim, kColumnWidth, this);
+    auto *body = new DSPlainText(toQString(m_content.body), DSFont::inter(13, FontWeight::regular),
+        Color::dsFgDim, columnWidth, this);
     body->setObjectName(QStringLiteral("body"));
     body->setExtraLineSpacing(2);
     texts->addWidget(body);
@@ -203,55 +203,55 @@ DSAlertView::DSAlertView(DSAlertContent content, std::function<void()> onDismiss
     column->addLayout(header);
 
     // The raw text behind its disclosure.
-    if (content_.rawError && !content_.rawError->empty()) {
+    if (m_content.rawError && !m_content.rawError->empty()) {
         column->addSpacing(12);
         auto *toggle = new DisclosureButton(this);
         toggle->setExpanded(false);
-        rawToggle_ = toggle;
+        m_rawToggle = toggle;
         auto *toggleRow = new QHBoxLayout;
-        toggleRow->setContentsMargins(kIndent, 0, 0, 0);
+        toggleRow->setContentsMargins(rowIndent, 0, 0, 0);
         toggleRow->addWidget(toggle);
         toggleRow->addStretch();
         column->addLayout(toggleRow);
         connect(toggle, &QAbstractButton::clicked, this, &DSAlertView::toggleRaw);
 
-        rawBox_ = new RawBox(this);
-        auto *boxLayout = new QVBoxLayout(rawBox_);
+        m_rawBox = new RawBox(this);
+        auto *boxLayout = new QVBoxLayout(m_rawBox);
         boxLayout->setContentsMargins(
-            kIndent + kRawPadding, 6 + kRawPadding, kRawPadding, kRawPadding);
-        rawText_
-            = new DSPlainText(toQString(*content_.rawError), DSFont::mono(11.5, FontWeight::regular),
-                Color::dsFgDim, kColumnWidth - 2 * kRawPadding, rawBox_);
-        rawText_->setObjectName(QStringLiteral("rawText"));
-        rawText_->setSelectable(true);
-        boxLayout->addWidget(rawText_);
-        rawBox_->setFixedWidth(kIndent + kColumnWidth);
-        rawBox_->setMaximumHeight(0);
-        rawBox_->hide();
-        column->addWidget(rawBox_);
+            rowIndent + rawPadding, 6 + rawPadding, rawPadding, rawPadding);
+        m_rawText = new DSPlainText(toQString(*m_content.rawError),
+            DSFont::mono(11.5, FontWeight::regular), Color::dsFgDim, columnWidth - 2 * rawPadding,
+            m_rawBox);
+        m_rawText->setObjectName(QStringLiteral("rawText"));
+        m_rawText->setSelectable(true);
+        boxLayout->addWidget(m_rawText);
+        m_rawBox->setFixedWidth(rowIndent + columnWidth);
+        m_rawBox->setMaximumHeight(0);
+        m_rawBox->hide();
+        column->addWidget(m_rawBox);
     }
 
     // Buttons at the trailing edge.
     column->addSpacing(14);
     auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(kIndent, 0, 0, 0);
+    buttons->setContentsMargins(rowIndent, 0, 0, 0);
     buttons->setSpacing(8);
     buttons->addStretch();
-    dismissButton_
+    m_dismissButton
         = new DSButton(tr("Dismiss"), DSGhostButtonStyle(DSGhostButtonStyle::Size::sm), this);
-    dismissButton_->setObjectName(QStringLiteral("dismissButton"));
-    connect(dismissButton_, &QAbstractButton::clicked, this, [this] {
-        if (onDismiss_)
-            onDismiss_();
+    m_dismissButton->setObjectName(QStringLiteral("dismissButton"));
+    connect(m_dismissButton, &QAbstractButton::clicked, this, [this] {
+        if (m_onDismiss)
+            m_onDismiss();
     });
-    buttons->addWidget(dismissButton_);
-    if (content_.primary) {
-        primaryButton_ = new DSButton(primaryLabel(*content_.primary),
+    buttons->addWidget(m_dismissButton);
+    if (m_content.primary) {
+        m_primaryButton = new DSButton(primaryLabel(*m_content.primary),
             DSPrimaryButtonStyle(DSPrimaryButtonStyle::Size::sm), this);
-        primaryButton_->setObjectName(QStringLiteral("primaryButton"));
-        connect(primaryButton_, &QAbstractButton::clicked, this,
-            [this] { handlePrimary(*content_.primary); });
-        buttons->addWidget(primaryButton_);
+        m_primaryButton->setObjectName(QStringLiteral("primaryButton"));
+        connect(m_primaryButton, &QAbstractButton::clicked, this,
+            [this] { handlePrimary(*m_content.primary); });
+        buttons->addWidget(m_primaryButton);
     }
     // The buttons sit straight in the card, not in a row widget of their own, so that the
     // primary button's glow is not cut off at the row's edges.
@@ -260,23 +260,23 @@ DSAlertView::DSAlertView(DSAlertContent content, std::function<void()> onDismiss
 
 void DSAlertView::toggleRaw()
 {
-    if (rawBox_ == nullptr)
+    if (m_rawBox == nullptr)
         return;
-    showRaw_ = !showRaw_;
-    static_cast<DisclosureButton *>(rawToggle_)->setExpanded(showRaw_);
+    m_showRaw = !m_showRaw;
+    static_cast<DisclosureButton *>(m_rawToggle)->setExpanded(m_showRaw);
 
-    const int full = rawBox_->layout()->sizeHint().height();
+    const int full = m_rawBox->layout()->sizeHint().height();
     auto *animation = new QVariantAnimation(this);
     animation->setDuration(200);
     animation->setEasingCurve(DSEasing::easeOut());
-    animation->setStartValue(showRaw_ ? 0 : rawBox_->height());
-    animation->setEndValue(showRaw_ ? full : 0);
-    const bool opening = showRaw_;
+    animation->setStartValue(m_showRaw ? 0 : m_rawBox->height());
+    animation->setEndValue(m_showRaw ? full : 0);
+    const bool opening = m_showRaw;
     if (opening)
-        rawBox_->show();
-    connect(animation, &QVariantAnimation::valueChanged, rawBox_,
-        [box = rawBox_](const QVariant &value) { box->setFixedHeight(value.toInt()); });
-    connect(animation, &QVariantAnimation::finished, rawBox_, [box = rawBox_, opening] {
+        m_rawBox->show();
+    connect(animation, &QVariantAnimation::valueChanged, m_rawBox,
+        [box = m_rawBox](const QVariant &value) { box->setFixedHeight(value.toInt()); });
+    connect(animation, &QVariantAnimation::finished, m_rawBox, [box = m_rawBox, opening] {
         if (!opening)
             box->hide();
     });
@@ -286,7 +286,7 @@ void DSAlertView::toggleRaw()
 void DSAlertView::handlePrimary(const DSAlertContent::PrimaryAction &action)
 {
     // The card may be gone once it is dismissed, so everything needed afterwards is copied.
-    const auto dismiss = onDismiss_;
+    const auto dismiss = m_onDismiss;
     if (const auto *retry = std::get_if<DSAlertContent::PrimaryAction::Retry>(&action.action)) {
         const auto callback = retry->callback;
         if (dismiss)
@@ -301,7 +301,7 @@ void DSAlertView::handlePrimary(const DSAlertContent::PrimaryAction &action)
         if (dismiss)
             dismiss();
     } else {
-        const auto openSettings = openSettings_;
+        const auto openSettings = m_openSettings;
         if (dismiss)
             dismiss();
         if (openSettings)

@@ -26,15 +26,15 @@ public:
     static constexpr int cardWidth = 420;
     static constexpr qreal cornerRadius = 18;
 
-    const DSAlertContent &content() const { return content_; }
-    bool showRaw() const { return showRaw_; }
+    const DSAlertContent &content() const { return m_content; }
+    bool showRaw() const { return m_showRaw; }
 
     // The card's parts, for the presenting code and for tests; the raw row and the primary
     // button exist only when the content has them.
-    DSButton *dismissButton() const { return dismissButton_; }
-    DSButton *primaryButton() const { return primaryButton_; }
-    QWidget *rawToggle() const { return rawToggle_; }
-    DSPlainText *rawText() const { return rawText_; }
+    DSButton *dismissButton() const { return m_dismissButton; }
+    DSButton *primaryButton() const { return m_primaryButton; }
+    QWidget *rawToggle() const { return m_rawToggle; }
+    DSPlainText *rawText() const { return m_rawText; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,13 +43,13 @@ private:
     void toggleRaw();
     void handlePrimary(const DSAlertContent::PrimaryAction &action);
 
-    DSAlertContent content_;
-    std::function<void()> onDismiss_;
-    std::function<void()> openSettings_;
-    bool showRaw_ = false;
-    DSButton *dismissButton_ = nullptr;
-    DSButton *primaryButton_ = nullptr;
-    QWidget *rawToggle_ = nullptr;
-    DSPlainText *rawText_ = nullptr;
-    QWidget *rawBox_ = nullptr;
+    DSAlertContent m_content;
+    std::function<void()> m_onDismiss;
+    std::function<void()> m_openSettings;
+    bool m_showRaw = false;
+    DSButton *m_dismissButton = nullptr;
+    DSButton *m_primaryButton = nullptr;
+    QWidget *m_rawToggle = nullptr;
+    DSPlainText *m_rawText = nullptr;
+    QWidget *m_rawBox = nullptr;
 };

@@ -20,12 +20,12 @@ class PressAndGlowEffect : public QGraphicsEffect
 public:
     explicit PressAndGlowEffect(DSButton *button)
         : QGraphicsEffect(button)
-        , button_(button)
+        , m_button(button)
     { }
 
     QRectF boundingRectFor(const QRectF &rect) const override
     {
-        const DSButtonStyle &style = button_->buttonStyle();
+        const DSButtonStyle &style = m_button->buttonStyle();
         const auto glow = style.glow();
         const auto press = style.press();
         const qreal reach = glow ? 1.5 * glow->blurRadius + 2 : 0;
@@ -43,11 +43,11 @@ protected:
         if (source.isNull())
             return;
         const QRectF body(QPointF(offset), source.deviceIndependentSize());
-        const DSButtonStyle &style = button_->buttonStyle();
+        const DSButtonStyle &style = m_button->buttonStyle();
 
         painter->save();
         if (const auto press = style.press()) {
-            const qreal progress = button_->pressProgress();
+            const qreal progress = m_button->pressProgress();
             const qreal scale = 1.0 - (1.0 - press->pressedScale) * progress;
             const QPointF centre = body.center();
             painter->translate(centre.x(), centre.y() + press->pressedOffset * progress);
@@ -65,26 +65,27 @@ protected:
 
 private:
     // The button owns its effect, so it outlives it.
-    DSButton *button_;
+    DSButton *m_button;
 };
 
 } // namespace
 
 DSButton::DSButton(const QString &text, const DSButtonStyle &style, QWidget *parent)
     : QAbstractButton(parent)
-    , style_(style.clone())
+    , m_style(style.clone())
 {
     setText(text);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
-    pressAnimation_ = new QVariantAnimation(this);
-    pressAnimation_->setEasingCurve(DSEasing::easeOut());
-    connect(pressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        pressProgress_ = value.toReal();
-        if (graphicsEffect() != nullptr)
-            graphicsEffect()->update();
-        update();
-    });
+    m_pressAnimation = new QVariantAnimation(this);
+    m_pressAnimation->setEasingCurve(DSEasing::easeOut());
+    connect(
+        m_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_pressProgress = value.toReal();
+            if (graphicsEffect() != nullptr)
+                graphicsEffect()->update();
+            update();
+        });
     connect(this, &QAbstractButton::pressed, this, &DSButton::followPressedState);
     connect(this, &QAbstractButton::released, this, &DSButton::followPressedState);
     applyStyle();
@@ -94,31 +95,31 @@ DSButton::~DSButton() = default;
 
 void DSButton::setButtonStyle(const DSButtonStyle &style)
 {
-    style_ = style.clone();
+    m_style = style.clone();
     applyStyle();
 }
 
 void DSButton::applyStyle()
 {
-    pressAnimation_->stop();
-    pressProgress_ = isDown() ? 1 : 0;
-    followsDown_ = isDown();
-    if (style_->press() || style_->glow()) {
+    m_pressAnimation->stop();
+    m_pressProgress = isDown() ? 1 : 0;
+    m_followsDown = isDown();
+    if (m_style->press() || m_style->glow()) {
         if (dynamic_cast<PressAndGlowEffect *>(graphicsEffect()) == nullptr)
             setGraphicsEffect(new PressAndGlowEffect(this));
     } else {
         setGraphicsEffect(nullptr);
     }
-    setFont(style_->labelFont());
+    setFont(m_style->labelFont());
     updateGeometry();
     update();
 }
 
 void DSButton::setSymbol(std::string_view name, std::optional<qreal> size, qreal spacing)
 {
-    symbol_ = std::string(name);
-    symbolSize_ = size;
-    symbolSpacing_ = spacing;
+    m_symbol = std::string(name);
+    m_symbolSize = size;
+    m_symbolSpacing = spacing;
     updateGeometry();
     update();
 }
@@ -126,30 +127,30 @@ void DSButton::setSymbol(std::string_view name, std::optional<qreal> size, qreal
 void DSButton::followPressedState()
 {
     const bool down = isDown();
-    if (down == followsDown_)
+    if (down == m_followsDown)
         return;
-    followsDown_ = down;
-    const auto press = style_->press();
+    m_followsDown = down;
+    const auto press = m_style->press();
     if (!press) {
-        pressProgress_ = down ? 1 : 0;
+        m_pressProgress = down ? 1 : 0;
         update();
         return;
     }
-    pressAnimation_->stop();
-    pressAnimation_->setStartValue(pressProgress_);
-    pressAnimation_->setEndValue(down ? 1.0 : 0.0);
-    pressAnimation_->setDuration(static_cast<int>(std::lround(press->pressSeconds * 1000)));
-    pressAnimation_->start();
+    m_pressAnimation->stop();
+    m_pressAnimation->setStartValue(m_pressProgress);
+    m_pressAnimation->setEndValue(down ? 1.0 : 0.0);
+    m_pressAnimation->setDuration(static_cast<int>(std::lround(press->pressSeconds * 1000)));
+    m_pressAnimation->start();
 }
 
 QSizeF DSButton::labelSize() const
 {
-    const QFontMetricsF metrics(style_->labelFont());
+    const QFontMetricsF metrics(m_style->labelFont());
     qreal width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
     qreal height = metrics.height();
-    if (!symbol_.empty()) {
-        const qreal box = DSSymbol::boxSize(symbolSize_.value_or(style_->metrics().labelSize));
-        width += box + (text().isEmpty() ? 0 : symbolSpacing_);
+    if (!m_symbol.empty()) {
+        const qreal box = DSSymbol::boxSize(m_symbolSize.value_or(m_style->metrics().labelSize));
+        width += box + (text().isEmpty() ? 0 : m_symbolSpacing);
         height = std::max(height, box);
     }
     return {width, height};
@@ -158,7 +159,7 @@ QSizeF DSButton::labelSize() const
 QSize DSButton::sizeHint() const
 {
     const QSizeF label = labelSize();
-    const DSButtonMetrics &m = style_->metrics();
+    const DSButtonMetrics &m = m_style->metrics();
     return QSize(static_cast<int>(std::ceil(label.width() + 2 * m.horizontalPadding)),
         static_cast<int>(std::ceil(label.height() + 2 * m.verticalPadding)));
 }
@@ -173,15 +174,15 @@ void DSButton::paintLabel(QPainter &painter, const QRectF &body) const
     const QSizeF label = labelSize();
     qreal x = body.center().x() - label.width() / 2;
     const qreal centreY = body.center().y();
-    const QColor color = style_->textColor();
-    if (!symbol_.empty()) {
-        const qreal size = symbolSize_.value_or(style_->metrics().labelSize);
+    const QColor color = m_style->textColor();
+    if (!m_symbol.empty()) {
+        const qreal size = m_symbolSize.value_or(m_style->metrics().labelSize);
         const qreal box = DSSymbol::boxSize(size);
-        DSSymbol::draw(painter, QRectF(x, centreY - box / 2, box, box), symbol_, size, color);
-        x += box + (text().isEmpty() ? 0 : symbolSpacing_);
+        DSSymbol::draw(painter, QRectF(x, centreY - box / 2, box, box), m_symbol, size, color);
+        x += box + (text().isEmpty() ? 0 : m_symbolSpacing);
     }
     if (!text().isEmpty()) {
-        const QFont font = style_->labelFont();
+        const QFont font = m_style->labelFont();
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(color);
@@ -198,9 +199,9 @@ void DSButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const bool pressed = pressProgress_ > 0.5;
-    painter.setOpacity(style_->opacity(pressed));
+    const bool pressed = m_pressProgress > 0.5;
+    painter.setOpacity(m_style->opacity(pressed));
     const QRectF body = QRectF(rect());
-    style_->paintBackground(painter, body, pressed);
+    m_style->paintBackground(painter, body, pressed);
     paintLabel(painter, body);
 }

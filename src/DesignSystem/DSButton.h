@@ -22,7 +22,7 @@ public:
     DSButton(const QString &text, const DSButtonStyle &style, QWidget *parent = nullptr);
     ~DSButton() override;
 
-    const DSButtonStyle &buttonStyle() const { return *style_; }
+    const DSButtonStyle &buttonStyle() const { return *m_style; }
     void setButtonStyle(const DSButtonStyle &style);
 
     // A symbol before the text, `spacing` points apart. Without a size of its own it takes
@@ -34,7 +34,7 @@ public:
     QSize minimumSizeHint() const override;
 
     // 0 when released, 1 when fully pressed; between the two while a sinking press eases.
-    qreal pressProgress() const { return pressProgress_; }
+    qreal pressProgress() const { return m_pressProgress; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,11 +45,11 @@ private:
     QSizeF labelSize() const;
     void paintLabel(QPainter &painter, const QRectF &body) const;
 
-    std::unique_ptr<DSButtonStyle> style_;
-    std::string symbol_;
-    std::optional<qreal> symbolSize_;
-    qreal symbolSpacing_ = 6;
-    QVariantAnimation *pressAnimation_ = nullptr;
-    qreal pressProgress_ = 0;
-    bool followsDown_ = false;
+    std::unique_ptr<DSButtonStyle> m_style;
+    std::string m_symbol;
+    std::optional<qreal> m_symbolSize;
+    qreal m_symbolSpacing = 6;
+    QVariantAnimation *m_pressAnimation = nullptr;
+    qreal m_pressProgress = 0;
+    bool m_followsDown = false;
 };

@@ -10,9 +10,9 @@
 namespace {
 
 // Qt's reference for point sizes: a point is 1/72 inch.
-constexpr qreal kPointsPerInch = 72.0;
+constexpr qreal pointsPerInch = 72.0;
 // The logical resolution of a screen when no screen is known (Qt's own default).
-constexpr qreal kDefaultLogicalDpi = 96.0;
+constexpr qreal defaultLogicalDpi = 96.0;
 
 } // namespace
 
@@ -87,13 +87,13 @@ QFont DSFont::font(const DSFontFace &face, qreal size, FontWeight weight, Design
 
 qreal DSFont::qtPointSize(qreal logicalPixels, const QPaintDevice *target)
 {
-    qreal dpi = kDefaultLogicalDpi;
+    qreal dpi = defaultLogicalDpi;
     if (target != nullptr) {
         dpi = target->logicalDpiY();
     } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         dpi = screen->logicalDotsPerInchY();
     }
     if (dpi <= 0)
-        dpi = kDefaultLogicalDpi;
-    return logicalPixels * kPointsPerInch / dpi;
+        dpi = defaultLogicalDpi;
+    return logicalPixels * pointsPerInch / dpi;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr qreal kHorizontalPadding = 9;
-constexpr qreal kVerticalPadding = 3;
+constexpr qreal horizontalPadding = 9;
+constexpr qreal verticalPadding = 3;
 
 QFont pillFont()
 {
@@ -23,8 +23,8 @@ QFont pillFont()
 
 DSPill::DSPill(const QString &text, Kind kind, QWidget *parent)
     : QWidget(parent)
-    , text_(text)
-    , kind_(kind)
+    , m_text(text)
+    , m_kind(kind)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -32,14 +32,14 @@ DSPill::DSPill(const QString &text, Kind kind, QWidget *parent)
 
 void DSPill::setText(const QString &text)
 {
-    text_ = text;
+    m_text = text;
     updateGeometry();
     update();
 }
 
 void DSPill::setKind(Kind kind)
 {
-    kind_ = kind;
+    m_kind = kind;
     update();
 }
 
@@ -71,8 +71,8 @@ QSize DSPill::sizeHint() const
 {
     const QFontMetricsF metrics(pillFont());
     return QSize(
-        static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 2 * kHorizontalPadding)),
-        static_cast<int>(std::ceil(metrics.height() + 2 * kVerticalPadding)));
+        static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text) + 2 * horizontalPadding)),
+        static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding)));
 }
 
 QSize DSPill::minimumSizeHint() const
@@ -82,7 +82,7 @@ QSize DSPill::minimumSizeHint() const
 
 void DSPill::paintEvent(QPaintEvent *)
 {
-    const Colors c = colors(kind_);
+    const Colors c = colors(m_kind);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -96,5 +96,5 @@ void DSPill::paintEvent(QPaintEvent *)
     painter.setFont(font);
     painter.setPen(c.text);
     const qreal baseline = body.center().y() - metrics.height() / 2 + metrics.ascent();
-    painter.drawText(QPointF(body.left() + kHorizontalPadding, baseline), text_);
+    painter.drawText(QPointF(body.left() + horizontalPadding, baseline), m_text);
 }

@@ -21,8 +21,8 @@ public:
 
     DSPill(const QString &text, Kind kind, QWidget *parent = nullptr);
 
-    QString text() const { return text_; }
-    Kind kind() const { return kind_; }
+    QString text() const { return m_text; }
+    Kind kind() const { return m_kind; }
     void setText(const QString &text);
     void setKind(Kind kind);
 
@@ -35,6 +35,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString text_;
-    Kind kind_;
+    QString m_text;
+    Kind m_kind;
 };

@@ -11,7 +11,7 @@
 DSPlainText::DSPlainText(
     const QString &text, const QFont &font, const QColor &color, qreal width, QWidget *parent)
     : QTextEdit(parent)
-    , width_(width)
+    , m_width(width)
 {
     setReadOnly(true);
     setAcceptRichText(false);
@@ -59,5 +59,5 @@ void DSPlainText::setSelectable(bool selectable)
 void DSPlainText::fitHeight()
 {
     const qreal height = document()->documentLayout()->documentSize().height();
-    setFixedSize(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(height)));
+    setFixedSize(static_cast<int>(std::ceil(m_width)), static_cast<int>(std::ceil(height)));
 }

@@ -25,5 +25,5 @@ public:
 private:
     void fitHeight();
 
-    qreal width_;
+    qreal m_width;
 };

@@ -15,7 +15,7 @@
 namespace {
 
 // clang-format off
-constexpr std::array kTable = std::to_array<DSSymbol::Entry>({
+constexpr std::array symbolTable = std::to_array<DSSymbol::Entry>({
     {"ant", "bug_report", 0xE868},
     {"arrow.clockwise", "refresh", 0xE5D5},
     {"arrow.counterclockwise", "replay", 0xE042},
@@ -99,7 +99,7 @@ constexpr std::array kTable = std::to_array<DSSymbol::Entry>({
 
 // Material glyphs fill about 20 of their 24-unit square; drawn at 1.2 times the text size the
 // visible icon is as tall as the text's symbols of that size.
-constexpr qreal kBoxScale = 1.2;
+constexpr qreal boxScale = 1.2;
 
 const QString &iconFamily()
 {
@@ -136,14 +136,14 @@ void drawMissing(QPainter &painter, const QRectF &box, const QColor &tint)
 
 std::span<const DSSymbol::Entry> DSSymbol::table()
 {
-    return kTable;
+    return symbolTable;
 }
 
 std::optional<char16_t> DSSymbol::codepoint(std::string_view name)
 {
-    const auto it = std::lower_bound(kTable.begin(), kTable.end(), name,
+    const auto it = std::lower_bound(symbolTable.begin(), symbolTable.end(), name,
         [](const Entry &e, std::string_view n) { return e.name < n; });
-    if (it == kTable.end() || it->name != name)
+    if (it == symbolTable.end() || it->name != name)
         return std::nullopt;
     return it->codepoint;
 }
@@ -170,7 +170,7 @@ bool DSSymbol::hasGlyph(std::string_view name)
 
 qreal DSSymbol::boxSize(qreal size)
 {
-    return size * kBoxScale;
+    return size * boxScale;
 }
 
 void DSSymbol::draw(

@@ -22,14 +22,14 @@ struct SeverityRow
     std::string_view rawValue;
 };
 
-constexpr std::array kSeverityRows {
+constexpr std::array severityRows {
     SeverityRow {Severity::critical, "critical"},
     SeverityRow {Severity::warning, "warning"},
     SeverityRow {Severity::info, "info"},
 };
-static_assert(EnumTable::rowsInDeclarationOrder(kSeverityRows));
+static_assert(EnumTable::rowsInDeclarationOrder(severityRows));
 
-constexpr auto kSeverityCases = EnumTable::casesOf(kSeverityRows);
+constexpr auto severityCases = EnumTable::casesOf(severityRows);
 
 // Any violation of the expected shape unwinds the whole decode.
 struct Malformed
@@ -129,17 +129,17 @@ json encodeSection(const AIAssessment::AssessmentSection &section)
 
 std::string_view rawValue(Severity severity)
 {
-    return kSeverityRows[static_cast<std::size_t>(severity)].rawValue;
+    return severityRows[static_cast<std::size_t>(severity)].rawValue;
 }
 
 template<> std::optional<Severity> fromRawValue<Severity>(std::string_view text)
 {
-    return EnumTable::find(kSeverityRows, text);
+    return EnumTable::find(severityRows, text);
 }
 
 template<> std::span<const Severity> allCases<Severity>()
 {
-    return kSeverityCases;
+    return severityCases;
 }
 
 std::string AIAssessment::convertFromSnakeCase(std::string_view key)

@@ -10,28 +10,28 @@ struct Row
     std::string_view rawValue;
 };
 
-constexpr std::array kRows {
+constexpr std::array rows {
     Row {AIProviderType::openAIAPI, "OpenAI API"},
     Row {AIProviderType::claudeAPI, "Claude API"},
     Row {AIProviderType::deepSeekAPI, "DeepSeek API"},
 };
-static_assert(EnumTable::rowsInDeclarationOrder(kRows));
+static_assert(EnumTable::rowsInDeclarationOrder(rows));
 
-constexpr auto kCases = EnumTable::casesOf(kRows);
+constexpr auto cases = EnumTable::casesOf(rows);
 
 } // namespace
 
 std::string_view rawValue(AIProviderType provider)
 {
-    return kRows[static_cast<std::size_t>(provider)].rawValue;
+    return rows[static_cast<std::size_t>(provider)].rawValue;
 }
 
 template<> std::optional<AIProviderType> fromRawValue<AIProviderType>(std::string_view text)
 {
-    return EnumTable::find(kRows, text);
+    return EnumTable::find(rows, text);
 }
 
 template<> std::span<const AIProviderType> allCases<AIProviderType>()
 {
-    return kCases;
+    return cases;
 }

@@ -15,7 +15,7 @@ struct Row
 };
 
 // clang-format off
-constexpr std::array kRows{
+constexpr std::array rows{
     Row{usEast1, "us-east-1", "US East (N. Virginia)", false},
     Row{usEast2, "us-east-2", "US East (Ohio)", false},
     Row{usWest1, "us-west-1", "US West (N. California)", false},
@@ -52,21 +52,21 @@ constexpr std::array kRows{
     Row{apSoutheast7, "ap-southeast-7", "Asia Pacific (Thailand)", true},
 };
 // clang-format on
-static_assert(kRows.size() == 34);
-static_assert(EnumTable::rowsInDeclarationOrder(kRows));
+static_assert(rows.size() == 34);
+static_assert(EnumTable::rowsInDeclarationOrder(rows));
 
-constexpr auto kCases = EnumTable::casesOf(kRows);
+constexpr auto cases = EnumTable::casesOf(rows);
 
 } // namespace
 
 std::string_view rawValue(AWSRegion region)
 {
-    return kRows[static_cast<std::size_t>(region)].rawValue;
+    return rows[static_cast<std::size_t>(region)].rawValue;
 }
 
 std::string_view displayName(AWSRegion region)
 {
-    return kRows[static_cast<std::size_t>(region)].displayName;
+    return rows[static_cast<std::size_t>(region)].displayName;
 }
 
 bool isOptIn(AWSRegion region)
@@ -81,7 +81,7 @@ const std::unordered_set<std::string> &optInRegions()
     // Built on first use; a function-local static is safe under concurrent first use.
     static const std::unordered_set<std::string> codes = [] {
         std::unordered_set<std::string> set;
-        for (const Row &row : kRows) {
+        for (const Row &row : rows) {
             if (row.optIn)
                 set.emplace(row.rawValue);
         }
@@ -94,10 +94,10 @@ const std::unordered_set<std::string> &optInRegions()
 
 template<> std::optional<AWSRegion> fromRawValue<AWSRegion>(std::string_view text)
 {
-    return EnumTable::find(kRows, text);
+    return EnumTable::find(rows, text);
 }
 
 template<> std::span<const AWSRegion> allCases<AWSRegion>()
 {
-    return kCases;
+    return cases;
 }

@@ -17,7 +17,7 @@ struct Row
 };
 
 // clang-format off
-constexpr std::array kRows{
+constexpr std::array rows{
     Row{vpc, "VPC", ServiceCategory::networking, "rectangle.3.group", "aws-vpc", SystemColor::blue},
     Row{subnet, "Subnet", ServiceCategory::networking, "square.split.2x2", "aws-subnet", SystemColor::cyan},
     Row{ec2, "EC2", ServiceCategory::compute, "server.rack", "aws-ec2", SystemColor::orange},
@@ -63,14 +63,14 @@ constexpr std::array kRows{
     Row{codeBuild, "CodeBuild", ServiceCategory::management, "hammer", "aws-codebuild", SystemColor::blue},
 };
 // clang-format on
-static_assert(kRows.size() == 43);
-static_assert(EnumTable::rowsInDeclarationOrder(kRows));
+static_assert(rows.size() == 43);
+static_assert(EnumTable::rowsInDeclarationOrder(rows));
 
-constexpr auto kCases = EnumTable::casesOf(kRows);
+constexpr auto cases = EnumTable::casesOf(rows);
 
 const Row &row(AWSServiceType type)
 {
-    return kRows[static_cast<std::size_t>(type)];
+    return rows[static_cast<std::size_t>(type)];
 }
 
 } // namespace
@@ -102,10 +102,10 @@ SystemColor tintColor(AWSServiceType type)
 
 template<> std::optional<AWSServiceType> fromRawValue<AWSServiceType>(std::string_view text)
 {
-    return EnumTable::find(kRows, text);
+    return EnumTable::find(rows, text);
 }
 
 template<> std::span<const AWSServiceType> allCases<AWSServiceType>()
 {
-    return kCases;
+    return cases;
 }

@@ -10,7 +10,7 @@ struct Row
     std::string_view rawValue;
 };
 
-constexpr std::array kRows {
+constexpr std::array rows {
     Row {ServiceCategory::networking, "Networking"},
     Row {ServiceCategory::compute, "Compute"},
     Row {ServiceCategory::storageAndDatabase, "Storage & Database"},
@@ -23,23 +23,23 @@ constexpr std::array kRows {
     Row {ServiceCategory::security, "Security"},
     Row {ServiceCategory::management, "Management"},
 };
-static_assert(EnumTable::rowsInDeclarationOrder(kRows));
+static_assert(EnumTable::rowsInDeclarationOrder(rows));
 
-constexpr auto kCases = EnumTable::casesOf(kRows);
+constexpr auto cases = EnumTable::casesOf(rows);
 
 } // namespace
 
 std::string_view rawValue(ServiceCategory category)
 {
-    return kRows[static_cast<std::size_t>(category)].rawValue;
+    return rows[static_cast<std::size_t>(category)].rawValue;
 }
 
 template<> std::optional<ServiceCategory> fromRawValue<ServiceCategory>(std::string_view text)
 {
-    return EnumTable::find(kRows, text);
+    return EnumTable::find(rows, text);
 }
 
 template<> std::span<const ServiceCategory> allCases<ServiceCategory>()
 {
-    return kCases;
+    return cases;
 }

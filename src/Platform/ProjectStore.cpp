@@ -18,10 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // "NMBR": tells our files from every other SQLite file.
-constexpr std::int64_t kApplicationID = 0x4E4D4252;
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t storeApplicationID = 0x4E4D4252;
+constexpr std::int64_t schemaVersion = 1;
 
-constexpr std::string_view kCreateSchema = R"sql(
+constexpr std::string_view createSchema = R"sql(
     CREATE TABLE Project (
         id INTEGER PRIMARY KEY AUTOINCREMENT,
         name TEXT NOT NULL,
@@ -149,13 +149,13 @@ void ProjectStore::open()
         const std::int64_t pageCount = m_db->queryInteger("PRAGMA page_count").value_or(0);
         if (applicationID == 0 && pageCount == 0) {
             initialise();
-        } else if (applicationID != kApplicationID) {
+        } else if (applicationID != storeApplicationID) {
             fail("The file " + inQuotes(m_path)
                 + " is not a Nimbrel project store. It was left as it is.");
         }
 
         const std::int64_t version = m_db->queryInteger("PRAGMA user_version").value_or(0);
-        if (version > kSchemaVersion)
+        if (version > schemaVersion)
             fail("The project store " + inQuotes(m_path)
                 + " was written by a newer version of Nimbrel. It was left as it is.");
         if (version < 1 || m_db->queryText("PRAGMA quick_check").value_or("") != "ok")
@@ -187,9 +187,9 @@ void ProjectStore::initialise()
 {
     m_db->execute("BEGIN IMMEDIATE");
     try {
-        m_db->execute("PRAGMA application_id = " + std::to_string(kApplicationID));
-        m_db->execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
-        m_db->execute(kCreateSchema);
+        m_db->execute("PRAGMA application_id = " + std::to_string(storeApplicationID));
+        m_db->execute("PRAGMA user_version = " + std::to_string(schemaVersion));
+        m_db->execute(createSchema);
         m_db->execute("COMMIT");
     } catch (...) {
         rollBack(*m_db);

@@ -11,7 +11,7 @@ struct Row
     std::string_view rawValue;
 };
 
-constexpr std::array kRows {
+constexpr std::array rows {
     Row {AWSProfile::Kind::sso, "IAM Identity Center (SSO)"},
     Row {AWSProfile::Kind::assumeRole, "AssumeRole"},
     Row {AWSProfile::Kind::process, "credential_process"},
@@ -20,25 +20,25 @@ constexpr std::array kRows {
     Row {AWSProfile::Kind::keys, "Access keys"},
     Row {AWSProfile::Kind::unknown, "Profile"},
 };
-static_assert(EnumTable::rowsInDeclarationOrder(kRows));
+static_assert(EnumTable::rowsInDeclarationOrder(rows));
 
-constexpr auto kCases = EnumTable::casesOf(kRows);
+constexpr auto cases = EnumTable::casesOf(rows);
 
 } // namespace
 
 std::string_view rawValue(AWSProfile::Kind kind)
 {
-    return kRows[static_cast<std::size_t>(kind)].rawValue;
+    return rows[static_cast<std::size_t>(kind)].rawValue;
 }
 
 template<> std::optional<AWSProfile::Kind> fromRawValue<AWSProfile::Kind>(std::string_view text)
 {
-    return EnumTable::find(kRows, text);
+    return EnumTable::find(rows, text);
 }
 
 template<> std::span<const AWSProfile::Kind> allCases<AWSProfile::Kind>()
 {
-    return kCases;
+    return cases;
 }
 
 std::size_t std::hash<AWSProfile>::operator()(const AWSProfile &profile) const noexcept

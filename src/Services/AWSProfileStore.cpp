@@ -16,7 +16,7 @@ struct KindRule
 };
 
 // Checked in this order: a profile that names both a session and a role is an SSO profile.
-constexpr std::array kKindRules {
+constexpr std::array kindRules {
     KindRule {"sso_session", AWSProfile::Kind::sso},
     KindRule {"sso_start_url", AWSProfile::Kind::sso},
     KindRule {"web_identity_token_file", AWSProfile::Kind::webIdentity},
@@ -45,7 +45,7 @@ const std::set<std::string, std::less<>> &AWSProfileStore::keptValues()
 
 AWSProfile::Kind AWSProfileStore::kind(const AWSConfigProfiles::Values &values)
 {
-    for (const KindRule &rule : kKindRules) {
+    for (const KindRule &rule : kindRules) {
         if (values.contains(std::string(rule.key)))
             return rule.kind;
     }

@@ -29,7 +29,7 @@ using nimbrel::test::MotoServer;
 namespace {
 
 // Calls made before moto starts checking: CreateUser, PutUserPolicy, CreateAccessKey.
-constexpr int kSetupCalls = 3;
+constexpr int setupCalls = 3;
 
 class MotoIntegrationTest : public ::testing::Test
 {
@@ -37,7 +37,7 @@ protected:
     static void SetUpTestSuite()
     {
         checkedServer
-            = MotoServer::start({{"INITIAL_NO_AUTH_ACTION_COUNT", std::to_string(kSetupCalls)}});
+            = MotoServer::start({{"INITIAL_NO_AUTH_ACTION_COUNT", std::to_string(setupCalls)}});
         uncheckedServer = MotoServer::start();
         if (!checkedServer) {
             return;

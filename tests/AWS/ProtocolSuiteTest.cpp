@@ -495,14 +495,14 @@ std::multiset<std::string> formFieldSet(const std::string &body)
     return fields;
 }
 
-const std::vector<std::string> kProtocolFiles
+const std::vector<std::string> protocolFiles
     = {"ec2", "query", "json", "json_1_0", "rest-json", "rest-xml"};
 
 // Runs `check` on every case of the six protocol files in one folder, with a tally of what
 // was checked and what was left out, printed per file.
 template<typename Check> void forEachCase(const fs::path &root, Check check)
 {
-    for (const std::string &file : kProtocolFiles) {
+    for (const std::string &file : protocolFiles) {
         Tally tally;
         for (const auto &suite : loadCases(root / (file + ".json"))) {
             const AWS::ServiceDescriptor service = descriptorFor(suite.at("metadata"));

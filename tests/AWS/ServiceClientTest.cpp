@@ -22,8 +22,8 @@ using nimbrel::test::FakeHttpServer;
 
 namespace {
 
-constexpr const char *kSecret = "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY";
-constexpr const char *kToken = "FQoGZXIvYXdzEXAMPLETOKEN//////////+/=";
+constexpr const char *testSecret = "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY";
+constexpr const char *testToken = "FQoGZXIvYXdzEXAMPLETOKEN//////////+/=";
 
 class ServiceClientTest : public ::testing::Test
 {
@@ -47,7 +47,7 @@ protected:
         configuration.service = std::move(service);
         configuration.region = "eu-west-1";
         configuration.credentialsProvider
-            = std::make_shared<AWS::StaticCredentialsProvider>("AKIDEXAMPLE", kSecret, kToken);
+            = std::make_shared<AWS::StaticCredentialsProvider>("AKIDEXAMPLE", testSecret, testToken);
         configuration.maxAttempts = maxAttempts;
         configuration.retryBaseDelay = std::chrono::milliseconds(1);
         configuration.connectTimeout = std::chrono::seconds(2);
@@ -120,7 +120,7 @@ TEST_F(ServiceClientTest, Ec2CallIsFormEncodedSignedAndReadFromTheRootElement)
     EXPECT_EQ(fields.at("DryRun"), "false");
     EXPECT_EQ(fields.at("MaxResults"), "5");
     EXPECT_EQ(request.header("Host"), "127.0.0.1:" + std::to_string(server.port()));
-    EXPECT_EQ(request.header("X-Amz-Security-Token"), kToken);
+    EXPECT_EQ(request.header("X-Amz-Security-Token"), testToken);
     const std::string authorization = request.header("Authorization").value_or("");
     EXPECT_TRUE(authorization.starts_with("AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/"));
     EXPECT_NE(authorization.find("/eu-west-1/ec2/aws4_request"), std::string::npos);

@@ -49,17 +49,17 @@ std::string reachBody(const std::string &p, const std::string &host)
         + ".";
 }
 
-const std::string kCredentialsBody
+const std::string credentialsBody
     = "AWS returned an authorization error. Check the access key and secret, and that the IAM "
       "user has the read-only policy from nimbrel.app/iam-policy.json.";
-const std::string kAWSReachBody
+const std::string aWSReachBody
     = "A connection to the AWS API timed out. Check your network or VPN, then retry.";
-const std::string kThrottleBody = "Too many API calls in a short window. Wait a moment and retry.";
-const std::string kPartialBody = "One or more services couldn't be scanned. The partial results "
+const std::string throttleBody = "Too many API calls in a short window. Wait a moment and retry.";
+const std::string partialBody = "One or more services couldn't be scanned. The partial results "
                                  "are shown \u2014 you can retry to fetch the rest.";
 
 // clang-format off
-const std::vector<Case> kCases = {
+const std::vector<Case> cases = {
     // Rule 1 comes before provider detection.
     {"profile rule wins over a provider name", "Couldn't get AWS credentials from profile 'dev' (openai 429)", true,
      Severity::error, "AWS profile needs attention", "", true, Primary::retry},
@@ -98,19 +98,19 @@ const std::vector<Case> kCases = {
 
     // Without a provider: the AWS-side rules, in order.
     {"unauthorized", "API error (403): Unauthorized", true,
-     Severity::error, "Credentials were rejected", kCredentialsBody, true, Primary::retry},
+     Severity::error, "Credentials were rejected", credentialsBody, true, Primary::retry},
     {"signature, no retry copies", "SignatureDoesNotMatch: the request signature", false,
-     Severity::error, "Credentials were rejected", kCredentialsBody, true, Primary::copyError},
+     Severity::error, "Credentials were rejected", credentialsBody, true, Primary::copyError},
     {"credentials beat reach", "Access denied while the network was timed out", true,
-     Severity::error, "Credentials were rejected", kCredentialsBody, true, Primary::retry},
+     Severity::error, "Credentials were rejected", credentialsBody, true, Primary::retry},
     {"-1001", "NSURLErrorDomain -1001", false,
-     Severity::error, "Couldn't reach AWS", kAWSReachBody, true, Primary::none},
+     Severity::error, "Couldn't reach AWS", aWSReachBody, true, Primary::none},
     {"any mention of network", "API error (500): network partition; throttled", true,
-     Severity::error, "Couldn't reach AWS", kAWSReachBody, true, Primary::retry},
+     Severity::error, "Couldn't reach AWS", aWSReachBody, true, Primary::retry},
     {"throttl matches throttling", "Throttling: Rate exceeded", false,
-     Severity::warning, "AWS is throttling requests", kThrottleBody, true, Primary::none},
+     Severity::warning, "AWS is throttling requests", throttleBody, true, Primary::none},
     {"scanner + failed", "The scanner failed on Glue", true,
-     Severity::warning, "Scan stopped partway", kPartialBody, true, Primary::retry},
+     Severity::warning, "Scan stopped partway", partialBody, true, Primary::retry},
     {"scan without fail or partial", "scan complete", true,
      Severity::error, "Request failed", "", false, Primary::copyError},
     {"other drops raw even with retry", "Failed to parse the AI assessment. The response was not in the expected format.", true,
@@ -135,7 +135,7 @@ Primary kindOf(const std::optional<DSAlertContent::PrimaryAction> &primary)
 
 TEST(DSAlertContentTest, ClassifiesByFirstMatchingRule)
 {
-    for (const Case &c : kCases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         int retries = 0;
         const std::function<void()> onRetry = [&retries] { ++retries; };

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr QColor kBackground = Color::dsBg;
+constexpr QColor screenBackground = Color::dsBg;
 
 // A button on a plain background with room around it, as a screen would hold it.
 struct Stage
@@ -32,7 +32,7 @@ struct Stage
     {
         page.setAutoFillBackground(true);
         QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, kBackground);
+        palette.setColor(QPalette::Window, screenBackground);
         page.setPalette(palette);
         auto *layout = new QVBoxLayout(&page);
         layout->setContentsMargins(40, 40, 40, 40);
@@ -160,16 +160,16 @@ TEST_F(DSButtonTest, SecondaryDimsAndGhostFillsWhilePressed)
         QStringLiteral("Continue"), DSSecondaryButtonStyle(DSSecondaryButtonStyle::Size::lg));
     EXPECT_TRUE(near(sample(secondary), Color::dsBg3, 1));
     secondary.press(true);
-    EXPECT_TRUE(near(sample(secondary), over(Color::dsBg3, 0.85, kBackground), 1));
+    EXPECT_TRUE(near(sample(secondary), over(Color::dsBg3, 0.85, screenBackground), 1));
 
     Stage ghost(QStringLiteral("Continue"), DSGhostButtonStyle(DSGhostButtonStyle::Size::lg));
-    EXPECT_TRUE(near(sample(ghost), kBackground, 1));
+    EXPECT_TRUE(near(sample(ghost), screenBackground, 1));
     ghost.press(true);
-    EXPECT_TRUE(near(sample(ghost), over(Qt::white, 0.06, kBackground), 1));
+    EXPECT_TRUE(near(sample(ghost), over(Qt::white, 0.06, screenBackground), 1));
     // The border stays: the top edge is lighter than the background inside.
     const QRect body = ghost.button->geometry();
     const QRgb edge = ghost.image().pixel(body.center().x(), body.top());
-    EXPECT_GT(qRed(edge), qRed(over(Qt::white, 0.06, kBackground).rgb()));
+    EXPECT_GT(qRed(edge), qRed(over(Qt::white, 0.06, screenBackground).rgb()));
 }
 
 TEST_F(DSButtonTest, DisabledButtonsKeepTheirColours)

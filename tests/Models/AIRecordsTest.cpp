@@ -69,7 +69,7 @@ TEST_P(StoredSettings, LoadsLeniently)
 
 using P = AIProviderType;
 
-const std::vector<StoredSettingsCase> kStoredSettingsCases {
+const std::vector<StoredSettingsCase> storedSettingsCases {
     {"NothingStored", std::nullopt, std::nullopt, {P::openAIAPI, false}},
     {"EmptyObject", "{}", std::nullopt, {P::openAIAPI, false}},
     {"ProviderOnly", R"({"providerType":"Claude API"})", std::nullopt, {P::claudeAPI, false}},
@@ -89,7 +89,7 @@ const std::vector<StoredSettingsCase> kStoredSettingsCases {
         {P::openAIAPI, false}},
 };
 
-INSTANTIATE_TEST_SUITE_P(AISettings, StoredSettings, testing::ValuesIn(kStoredSettingsCases),
+INSTANTIATE_TEST_SUITE_P(AISettings, StoredSettings, testing::ValuesIn(storedSettingsCases),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(AISettings, SaveWritesBothMembersAndLoadsBack)
@@ -189,7 +189,7 @@ void renameCost(json &a, const char *to)
     a.erase("costOptimization");
 }
 
-const std::vector<AnswerCase> kAnswerCases {
+const std::vector<AnswerCase> answerCases {
     {"Unchanged", [](json &) {}, true},
     {"CapitalisedWordsWithUnderscore", [](json &a) { renameCost(a, "Cost_Optimization"); }, true},
     {"CapitalisedWordsWithoutUnderscore", [](json &a) { renameCost(a, "CostOptimization"); },
@@ -222,7 +222,7 @@ const std::vector<AnswerCase> kAnswerCases {
     {"NotAnObject", [](json &a) { a = json::array(); }, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(AIAssessment, AnswerDecoding, testing::ValuesIn(kAnswerCases),
+INSTANTIATE_TEST_SUITE_P(AIAssessment, AnswerDecoding, testing::ValuesIn(answerCases),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(AIAssessment, NotJSONFails)

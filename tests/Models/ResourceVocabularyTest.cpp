@@ -21,7 +21,7 @@ struct KindRow
 };
 
 // clang-format off
-const std::vector<KindRow> kKinds = {
+const std::vector<KindRow> kindRows = {
     {AWSServiceType::vpc, "VPC", ServiceCategory::networking, "rectangle.3.group", "aws-vpc", SystemColor::blue},
     {AWSServiceType::subnet, "Subnet", ServiceCategory::networking, "square.split.2x2", "aws-subnet", SystemColor::cyan},
     {AWSServiceType::ec2, "EC2", ServiceCategory::compute, "server.rack", "aws-ec2", SystemColor::orange},
@@ -74,7 +74,7 @@ struct RegionRow {
     bool optIn;
 };
 
-const std::vector<RegionRow> kRegions = {
+const std::vector<RegionRow> regionRows = {
     {AWSRegion::usEast1, "us-east-1", "US East (N. Virginia)", false},
     {AWSRegion::usEast2, "us-east-2", "US East (Ohio)", false},
     {AWSRegion::usWest1, "us-west-1", "US West (N. California)", false},
@@ -117,7 +117,7 @@ struct CategoryRow {
     std::vector<AWSServiceType> kinds;
 };
 
-const std::vector<CategoryRow> kCategories = {
+const std::vector<CategoryRow> categoryRows = {
     {ServiceCategory::networking, "Networking", {AWSServiceType::vpc, AWSServiceType::subnet, AWSServiceType::securityGroup, AWSServiceType::internetGateway, AWSServiceType::natGateway, AWSServiceType::routeTable}},
     {ServiceCategory::compute, "Compute", {AWSServiceType::ec2, AWSServiceType::lambda, AWSServiceType::apiGateway}},
     {ServiceCategory::storageAndDatabase, "Storage & Database", {AWSServiceType::s3, AWSServiceType::rds, AWSServiceType::dynamoDB, AWSServiceType::documentDB, AWSServiceType::neptune}},
@@ -135,9 +135,9 @@ const std::vector<CategoryRow> kCategories = {
 TEST(ResourceVocabulary, KindsMatchTheTableRowByRow)
 {
     const auto cases = allCases<AWSServiceType>();
-    ASSERT_EQ(cases.size(), kKinds.size());
-    for (std::size_t i = 0; i < kKinds.size(); ++i) {
-        const KindRow &row = kKinds[i];
+    ASSERT_EQ(cases.size(), kindRows.size());
+    for (std::size_t i = 0; i < kindRows.size(); ++i) {
+        const KindRow &row = kindRows[i];
         SCOPED_TRACE(row.label);
         EXPECT_EQ(cases[i], row.type);
         EXPECT_EQ(rawValue(row.type), row.label);
@@ -173,9 +173,9 @@ TEST(ResourceVocabulary, ThirtyEightDistinctIconImages)
 TEST(ResourceVocabulary, CategoriesInOrderWithTheirKinds)
 {
     const auto cases = allCases<ServiceCategory>();
-    ASSERT_EQ(cases.size(), kCategories.size());
-    for (std::size_t i = 0; i < kCategories.size(); ++i) {
-        const CategoryRow &row = kCategories[i];
+    ASSERT_EQ(cases.size(), categoryRows.size());
+    for (std::size_t i = 0; i < categoryRows.size(); ++i) {
+        const CategoryRow &row = categoryRows[i];
         SCOPED_TRACE(row.label);
         EXPECT_EQ(cases[i], row.category);
         EXPECT_EQ(rawValue(row.category), row.label);
@@ -193,9 +193,9 @@ TEST(ResourceVocabulary, CategoriesInOrderWithTheirKinds)
 TEST(ResourceVocabulary, RegionsMatchTheTableRowByRow)
 {
     const auto cases = allCases<AWSRegion>();
-    ASSERT_EQ(cases.size(), kRegions.size());
-    for (std::size_t i = 0; i < kRegions.size(); ++i) {
-        const RegionRow &row = kRegions[i];
+    ASSERT_EQ(cases.size(), regionRows.size());
+    for (std::size_t i = 0; i < regionRows.size(); ++i) {
+        const RegionRow &row = regionRows[i];
         SCOPED_TRACE(row.code);
         EXPECT_EQ(cases[i], row.region);
         EXPECT_EQ(rawValue(row.region), row.code);

@@ -222,7 +222,7 @@ void makeStoreWithProject(const std::string &path)
     project->saveGraph(sampleGraph());
 }
 
-const std::vector<BadFileCase> kBadFileCases {
+const std::vector<BadFileCase> badFileCases {
     {"NotSQLite",
         [](const std::string &path) { writeFile(path, std::string(8192, '\x5a') + "text"); },
         "is not a Nimbrel project store, or it is damaged"},
@@ -256,7 +256,7 @@ const std::vector<BadFileCase> kBadFileCases {
         "could not be opened"},
 };
 
-INSTANTIATE_TEST_SUITE_P(ProjectStore, UnusableStoreFile, testing::ValuesIn(kBadFileCases),
+INSTANTIATE_TEST_SUITE_P(ProjectStore, UnusableStoreFile, testing::ValuesIn(badFileCases),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -21,7 +21,7 @@ namespace {
 
 using nimbrel::test::uniqueAccount;
 
-constexpr std::string_view kService = "com.nimbrel.test-secret-store";
+constexpr std::string_view testService = "com.nimbrel.test-secret-store";
 
 class SecretStoreTest : public nimbrel::test::PrivateKeyringTest
 {
@@ -29,7 +29,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped())
-            SecretStore::remove(kService, m_account);
+            SecretStore::remove(testService, m_account);
     }
     const std::string m_account = uniqueAccount();
 };
@@ -37,31 +37,31 @@ protected:
 TEST_F(SecretStoreTest, StatusesOfEachOperation)
 {
     std::optional<std::string> data;
-    EXPECT_EQ(SecretStore::copy(kService, m_account, data), SecretStore::itemNotFound);
-    EXPECT_EQ(SecretStore::update(kService, m_account, "x"), SecretStore::itemNotFound);
-    EXPECT_EQ(SecretStore::remove(kService, m_account), SecretStore::itemNotFound);
+    EXPECT_EQ(SecretStore::copy(testService, m_account, data), SecretStore::itemNotFound);
+    EXPECT_EQ(SecretStore::update(testService, m_account, "x"), SecretStore::itemNotFound);
+    EXPECT_EQ(SecretStore::remove(testService, m_account), SecretStore::itemNotFound);
 
     const std::string bytes("first\0with nul", 14);
-    EXPECT_EQ(SecretStore::add(kService, m_account, bytes), SecretStore::success);
-    EXPECT_EQ(SecretStore::add(kService, m_account, "second"), SecretStore::duplicateItem);
-    EXPECT_EQ(SecretStore::copy(kService, m_account, data), SecretStore::success);
+    EXPECT_EQ(SecretStore::add(testService, m_account, bytes), SecretStore::success);
+    EXPECT_EQ(SecretStore::add(testService, m_account, "second"), SecretStore::duplicateItem);
+    EXPECT_EQ(SecretStore::copy(testService, m_account, data), SecretStore::success);
     EXPECT_EQ(data, bytes) << "a refused add leaves the item as it was";
 
-    EXPECT_EQ(SecretStore::update(kService, m_account, "second"), SecretStore::success);
-    EXPECT_EQ(SecretStore::copy(kService, m_account, data), SecretStore::success);
+    EXPECT_EQ(SecretStore::update(testService, m_account, "second"), SecretStore::success);
+    EXPECT_EQ(SecretStore::copy(testService, m_account, data), SecretStore::success);
     EXPECT_EQ(data, "second");
 
     // Items are told apart by service and account both.
     std::optional<std::string> other;
     EXPECT_EQ(SecretStore::copy("com.nimbrel.other", m_account, other), SecretStore::itemNotFound);
-    EXPECT_EQ(SecretStore::copy(kService, m_account + "x", other), SecretStore::itemNotFound);
+    EXPECT_EQ(SecretStore::copy(testService, m_account + "x", other), SecretStore::itemNotFound);
 
-    EXPECT_EQ(SecretStore::remove(kService, m_account), SecretStore::success);
-    EXPECT_EQ(SecretStore::copy(kService, m_account, data), SecretStore::itemNotFound);
+    EXPECT_EQ(SecretStore::remove(testService, m_account), SecretStore::success);
+    EXPECT_EQ(SecretStore::copy(testService, m_account, data), SecretStore::itemNotFound);
 
     EXPECT_EQ(
-        SecretStore::add(kService, std::string("a\0b", 3), "x"), SecretStore::invalidParameter);
-    EXPECT_EQ(SecretStore::add(kService, "\xff", "x"), SecretStore::invalidParameter);
+        SecretStore::add(testService, std::string("a\0b", 3), "x"), SecretStore::invalidParameter);
+    EXPECT_EQ(SecretStore::add(testService, "\xff", "x"), SecretStore::invalidParameter);
 }
 
 // Every byte under `folder`, file by file.
@@ -130,10 +130,10 @@ TEST(SecretStoreWithoutService, FailsAndNeverFallsBackToAFile)
             env.set("XDG_RUNTIME_DIR", homePath);
             env.unset("DISPLAY");
             std::optional<std::string> data;
-            bool ok = SecretStore::add(kService, "a", "secret") == SecretStore::notAvailable
-                && SecretStore::update(kService, "a", "s") == SecretStore::notAvailable
-                && SecretStore::copy(kService, "a", data) == SecretStore::notAvailable
-                && SecretStore::remove(kService, "a") == SecretStore::notAvailable;
+            bool ok = SecretStore::add(testService, "a", "secret") == SecretStore::notAvailable
+                && SecretStore::update(testService, "a", "s") == SecretStore::notAvailable
+                && SecretStore::copy(testService, "a", data) == SecretStore::notAvailable
+                && SecretStore::remove(testService, "a") == SecretStore::notAvailable;
             try {
                 KeychainService::save(AWSCredentials {"a", "secret", "r", std::nullopt}, "a");
                 ok = false;
@@ -178,7 +178,7 @@ TEST(SecretStoreLocked, RefusesAccessWithoutUnlocking)
     }
 
     const std::string account = uniqueAccount();
-    ASSERT_EQ(SecretStore::add(kService, account, "before"), SecretStore::success);
+    ASSERT_EQ(SecretStore::add(testService, account, "before"), SecretStore::success);
     KeychainService::save(AWSCredentials {"a", "s", "r", std::nullopt}, account);
     QProcess lock;
     lock.start(QStringLiteral("dbus-send"),
@@ -191,11 +191,11 @@ TEST(SecretStoreLocked, RefusesAccessWithoutUnlocking)
     ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
 
     std::optional<std::string> data;
-    EXPECT_EQ(SecretStore::add(kService, uniqueAccount(), "x"), SecretStore::interactionNotAllowed);
-    EXPECT_EQ(SecretStore::update(kService, account, "after"), SecretStore::interactionNotAllowed);
-    EXPECT_EQ(SecretStore::copy(kService, account, data), SecretStore::interactionNotAllowed);
+    EXPECT_EQ(SecretStore::add(testService, uniqueAccount(), "x"), SecretStore::interactionNotAllowed);
+    EXPECT_EQ(SecretStore::update(testService, account, "after"), SecretStore::interactionNotAllowed);
+    EXPECT_EQ(SecretStore::copy(testService, account, data), SecretStore::interactionNotAllowed);
     EXPECT_EQ(data, std::nullopt);
-    EXPECT_EQ(SecretStore::remove(kService, account), SecretStore::interactionNotAllowed);
+    EXPECT_EQ(SecretStore::remove(testService, account), SecretStore::interactionNotAllowed);
     try {
         KeychainService::load(account);
         ADD_FAILURE() << "read a locked item";

@@ -79,7 +79,7 @@ TEST_P(ProfileListing, ListsTheExpectedProfiles)
     EXPECT_EQ(AWSProfileStore::load(), GetParam().expected);
 }
 
-const std::vector<ListingCase> kListingCases {
+const std::vector<ListingCase> listingCases {
     {"NoFiles", std::nullopt, std::nullopt, {}},
     {"DefaultFromBothFiles", "[default]\nregion = eu-west-1\n",
         "[default]\naws_access_key_id = AKIDEXAMPLE\naws_secret_access_key = SECRET\n",
@@ -143,7 +143,7 @@ const std::vector<ListingCase> kListingCases {
         "[cafe\u0301]\nrole_arn = r\n", {{"caf\u00e9", Kind::assumeRole, "a"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(AWSProfileStore, ProfileListing, testing::ValuesIn(kListingCases),
+INSTANTIATE_TEST_SUITE_P(AWSProfileStore, ProfileListing, testing::ValuesIn(listingCases),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(AWSProfileStore, ListingHoldsNoValueButTheRegion)

@@ -15,22 +15,22 @@ namespace {
 using nimbrel::test::uniqueAccount;
 using nlohmann::json;
 
-const AWSCredentials kKeys {
+const AWSCredentials keys {
     "AKIAEXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYSECRETKEY", "eu-west-1", std::nullopt};
 
 TEST(AWSCredentials, EncodesProfileNameOnlyWhenPresent)
 {
-    EXPECT_EQ(json::parse(kKeys.toJSON()), json::parse(R"({"accessKeyID":"AKIAEXAMPLE",
+    EXPECT_EQ(json::parse(keys.toJSON()), json::parse(R"({"accessKeyID":"AKIAEXAMPLE",
                   "secretAccessKey":"wJalrXUtnFEMI/K7MDENG/bPxRfiCYSECRETKEY",
                   "region":"eu-west-1"})"));
-    EXPECT_EQ(kKeys.toJSON().find(' '), std::string::npos) << "compact";
+    EXPECT_EQ(keys.toJSON().find(' '), std::string::npos) << "compact";
 
     const AWSCredentials profile {"", "", "us-east-1", ""};
     EXPECT_EQ(json::parse(profile.toJSON()),
         json::parse(R"({"accessKeyID":"","secretAccessKey":"","region":"us-east-1",
                               "profileName":""})"));
     EXPECT_EQ(AWSCredentials::fromJSON(profile.toJSON()), profile);
-    EXPECT_EQ(AWSCredentials::fromJSON(kKeys.toJSON()), kKeys);
+    EXPECT_EQ(AWSCredentials::fromJSON(keys.toJSON()), keys);
 }
 
 TEST(AWSCredentials, DecodingRules)
@@ -115,8 +115,8 @@ protected:
 
 TEST_F(KeychainServiceTest, SaveLoadOverwriteDelete)
 {
-    KeychainService::save(kKeys, m_account);
-    EXPECT_EQ(KeychainService::load(m_account), kKeys);
+    KeychainService::save(keys, m_account);
+    EXPECT_EQ(KeychainService::load(m_account), keys);
 
     const AWSCredentials profile {"", "", "ap-south-1", "dev"};
     KeychainService::save(profile, m_account);

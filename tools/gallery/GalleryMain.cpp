@@ -105,7 +105,7 @@ public:
                 for (const bool pressed : {false, true}) {
                     auto *button = makeButton(row, index);
                     if (pressed)
-                        pressedButtons_.push_back(button);
+                        m_pressedButtons.push_back(button);
                     grid->addWidget(button, row + 1, column++, Qt::AlignLeft | Qt::AlignVCenter);
                 }
             }
@@ -118,10 +118,10 @@ public:
             DSPrimaryButtonStyle(DSPrimaryButtonStyle::Size::lg), this);
         withSymbol->setSymbol("plus", 12, 8);
         labelled->addWidget(withSymbol);
-        auto *export_ = new DSButton(
+        auto *exportButton = new DSButton(
             QStringLiteral("Export"), DSGhostButtonStyle(DSGhostButtonStyle::Size::sm), this);
-        export_->setSymbol("square.and.arrow.up", 11, 6);
-        labelled->addWidget(export_, 0, Qt::AlignVCenter);
+        exportButton->setSymbol("square.and.arrow.up", 11, 6);
+        labelled->addWidget(exportButton, 0, Qt::AlignVCenter);
         auto *assess = new DSButton(QStringLiteral("AI assess"),
             DSPrimaryButtonStyle(DSPrimaryButtonStyle::Size::sm), this);
         assess->setSymbol("sparkles", 11, 6);
@@ -172,21 +172,21 @@ public:
             auto *card = new DSAlertView(
                 content, [] {}, [] {}, stage);
             cards->addWidget(card, 0, Qt::AlignTop);
-            cards_.push_back(card);
+            m_cards.push_back(card);
         }
         cards->addStretch();
         page->addWidget(stage);
         page->addStretch();
 
         // Show the raw text of the first card, as a click on its disclosure would.
-        if (cards_.front()->rawToggle() != nullptr)
-            static_cast<QAbstractButton *>(cards_.front()->rawToggle())->click();
+        if (m_cards.front()->rawToggle() != nullptr)
+            static_cast<QAbstractButton *>(m_cards.front()->rawToggle())->click();
     }
 
     // Holds the pressed buttons down and lets their press animations run to the end.
     void settle()
     {
-        for (DSButton *button : pressedButtons_) {
+        for (DSButton *button : m_pressedButtons) {
             button->setDown(true);
             button->repaint();
         }
@@ -212,8 +212,8 @@ private:
         }
     }
 
-    std::vector<DSButton *> pressedButtons_;
-    std::vector<DSAlertView *> cards_;
+    std::vector<DSButton *> m_pressedButtons;
+    std::vector<DSAlertView *> m_cards;
 };
 
 } // namespace
