@@ -27,6 +27,12 @@ void Project::detach()
     m_id.reset();
 }
 
+void Project::markDeleted()
+{
+    detach();
+    m_deleted = true;
+}
+
 void Project::assignRow(const Row &row, ProjectStore *store)
 {
     m_name = row.name;
@@ -61,7 +67,7 @@ const std::optional<std::string> &Project::assessmentJSON() const
 template<typename T, typename Column>
 void Project::assign(T &field, const T &value, Column column, void (Project::*notify)())
 {
-    if (value == field)
+    if (m_deleted || value == field)
         return;
     if (attached())
         m_store->write(*m_id, {{column, ProjectStore::valueOf(value)}});
@@ -138,6 +144,8 @@ void Project::saveEncoded(Encode encode, std::optional<std::string> &bytesField,
     void (Project::*bytesChanged)(), std::optional<Date> &dateField, Column dateColumn,
     void (Project::*dateChanged)())
 {
+    if (m_deleted)
+        return;
     std::string bytes;
     try {
         bytes = encode();

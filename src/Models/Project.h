@@ -84,6 +84,10 @@ public:
 
     // The store's row id; absent while the project is in no store.
     std::optional<std::int64_t> persistentID() const { return m_id; }
+    // True once the project was removed from its store. A deleted project keeps the values it
+    // had, drops every later write and save (a rescan or an analysis that ends after the
+    // deletion stores nothing), and no store takes it in again.
+    bool isDeleted() const { return m_deleted; }
 
 Q_SIGNALS:
     void nameChanged();
@@ -115,6 +119,7 @@ private:
     };
     void attach(ProjectStore *store, std::int64_t id);
     void detach();
+    void markDeleted();
     void assignRow(const Row &row, ProjectStore *store);
 
     bool attached() const { return m_id.has_value() && !m_store.isNull(); }
@@ -142,4 +147,5 @@ private:
 
     QPointer<ProjectStore> m_store;
     std::optional<std::int64_t> m_id;
+    bool m_deleted = false;
 };

@@ -234,7 +234,8 @@ std::vector<std::shared_ptr<Project>> ProjectStore::projects() const
 
 void ProjectStore::insert(const std::shared_ptr<Project> &project)
 {
-    if (!project || project->persistentID())
+    // A deleted project stays deleted: taking it in again would bring back what the user removed.
+    if (!project || project->persistentID() || project->isDeleted())
         return;
     try {
         auto statement = m_db->prepare(
@@ -276,7 +277,7 @@ void ProjectStore::remove(const std::shared_ptr<Project> &project)
         fail(std::string("The project could not be deleted: ") + failure.what() + ".");
     }
     m_projects.erase(found);
-    project->detach();
+    project->markDeleted();
     Q_EMIT projectsChanged();
 }
 

@@ -41,11 +41,13 @@ public:
     std::vector<std::shared_ptr<Project>> projects() const;
 
     // Writes the project, with whatever it already holds, as a new row; from then on its
-    // changes are written through. A project already in this store is left alone.
+    // changes are written through. A project already in this store, or one that was deleted
+    // from a store, is left alone.
     // Throws ProjectStoreError when the row cannot be written.
     void insert(const std::shared_ptr<Project> &project);
 
-    // Deletes the project's row. The object keeps its values but is no longer stored.
+    // Deletes the project's row. The object keeps its values but is no longer stored, and
+    // every later write to it is dropped (Project::isDeleted).
     // Throws ProjectStoreError when the row cannot be deleted.
     void remove(const std::shared_ptr<Project> &project);
 

@@ -153,14 +153,71 @@ TEST_F(ProjectStoreTest, RemoveDeletesTheRowOnly)
     EXPECT_EQ(store.projects(), std::vector<std::shared_ptr<Project>> {kept});
     EXPECT_EQ(gone->persistentID(), std::nullopt);
     EXPECT_EQ(gone->loadGraph(), sampleGraph()) << "a held object keeps its values";
+    EXPECT_TRUE(gone->isDeleted());
+    EXPECT_FALSE(kept->isDeleted());
 
-    gone->setName("Changed after removal");
     store.remove(gone);
     EXPECT_EQ(notifications, 1);
 
     ProjectStore reopened(path());
     ASSERT_EQ(reopened.projects().size(), 1u);
     EXPECT_EQ(reopened.projects()[0]->name(), "Kept");
+}
+
+// A rescan or an analysis that ends after its project was deleted must neither change the held
+// object nor bring the project back, whichever store the deletion went through.
+TEST_F(ProjectStoreTest, ADeletedProjectDropsEveryLaterWriteAndIsNeverBroughtBack)
+{
+    ProjectStore store(path());
+    const auto gone = Project::create("Gone", "us-east-1", "g");
+    store.insert(gone);
+    gone->saveGraph(InfrastructureGraph {});
+    const Snapshot before = snapshot(*gone);
+    store.remove(gone);
+
+    int signals = 0;
+    QObject::connect(gone.get(), &Project::changed, [&] { ++signals; });
+    gone->saveGraph(sampleGraph());
+    gone->saveAssessment(sampleAssessment());
+    gone->setName("Renamed after removal");
+    gone->setLastScannedAt(std::nullopt);
+    EXPECT_EQ(snapshot(*gone), Snapshot(before));
+    EXPECT_EQ(signals, 0);
+
+    store.insert(gone);
+    EXPECT_TRUE(store.projects().empty()) << "a deleted project is not taken in again";
+    EXPECT_EQ(gone->persistentID(), std::nullopt);
+    ProjectStore other(path());
+    other.insert(gone);
+    EXPECT_TRUE(other.projects().empty());
+
+    ProjectStore reopened(path());
+    EXPECT_TRUE(reopened.projects().empty());
+}
+
+TEST_F(ProjectStoreTest, ASaveThroughAStaleCopyOfADeletedRowWritesNothing)
+{
+    // Two stores over one file, as two processes would have: one deletes, the other still
+    // holds the project and saves into it afterwards.
+    ProjectStore first(path());
+    first.insert(Project::create("Shared", "us-east-1", "s"));
+    ProjectStore second(path());
+    ASSERT_EQ(second.projects().size(), 1u);
+    const auto stale = second.projects()[0];
+
+    first.remove(first.projects()[0]);
+    const auto next = Project::create("Next", "eu-west-1", "n");
+    first.insert(next);
+    EXPECT_NE(next->persistentID(), stale->persistentID()) << "row ids are never reused";
+
+    stale->saveGraph(sampleGraph());
+    stale->setName("Stale");
+
+    ProjectStore reopened(path());
+    ASSERT_EQ(reopened.projects().size(), 1u);
+    EXPECT_EQ(reopened.projects()[0]->name(), "Next");
+    EXPECT_EQ(reopened.projects()[0]->loadGraph(), std::nullopt);
+    EXPECT_EQ(reopened.projects()[0]->lastScannedAt(), std::nullopt);
 }
 
 TEST_F(ProjectStoreTest, FileIsASchemaVersionedWALStoreInAPrivateFolder)
