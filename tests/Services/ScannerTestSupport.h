@@ -43,11 +43,11 @@ emptyAccount(std::vector<std::string> failing)
         // The CloudFront and Route 53 listings answer in XML.
         if (request.path.starts_with("/2020-05-31/") || request.path.starts_with("/2013-04-01/"))
             return nimbrel::test::FakeHttpServer::Answer {.body = "<Empty/>"};
+        if (isS3)
+            return nimbrel::test::FakeHttpServer::Answer {.body = "<ListAllMyBucketsResult/>"};
         const auto start = request.body.find("Action=") + 7;
         const std::string action
             = request.body.substr(start, request.body.find('&', start) - start);
-        if (isS3)
-            return nimbrel::test::FakeHttpServer::Answer {.body = "<ListAllMyBucketsResult/>"};
         if (action == "DescribeVpcs")
             return nimbrel::test::FakeHttpServer::Answer {.body
                 = "<DescribeVpcsResponse><vpcSet><item><vpcId>vpc-1</vpcId></item>"
