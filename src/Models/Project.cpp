@@ -40,9 +40,9 @@ void Project::assignRow(const Row &row, ProjectStore *store)
     m_createdAt = row.createdAt;
     m_lastScannedAt = row.lastScannedAt;
     m_credentialKeychainID = row.credentialKeychainID;
-    m_lastAssessedAt = row.lastAssessedAt;
     m_infrastructureLoaded = false;
     m_assessmentLoaded = false;
+    m_lastAssessedAtLoaded = false;
     attach(store, row.id);
 }
 
@@ -117,8 +117,18 @@ void Project::setAssessmentJSON(const std::optional<std::string> &bytes)
         &Project::assessmentJSONChanged);
 }
 
+std::optional<Project::Date> Project::lastAssessedAt() const
+{
+    if (!m_lastAssessedAtLoaded && attached()) {
+        m_lastAssessedAt = m_store->readDate(*m_id, ProjectStore::Column::lastAssessedAt);
+        m_lastAssessedAtLoaded = true;
+    }
+    return m_lastAssessedAt;
+}
+
 void Project::setLastAssessedAt(std::optional<Date> date)
 {
+    lastAssessedAt();
     assign(m_lastAssessedAt, date, ProjectStore::Column::lastAssessedAt,
         &Project::lastAssessedAtChanged);
 }
@@ -178,6 +188,7 @@ void Project::saveGraph(const InfrastructureGraph &graph)
 void Project::saveAssessment(const AIAssessment &assessment)
 {
     assessmentJSON();
+    lastAssessedAt();
     saveEncoded([&] { return assessment.toJSON(); }, m_assessmentJSON,
         ProjectStore::Column::assessmentJSON, &Project::assessmentJSONChanged, m_lastAssessedAt,
         ProjectStore::Column::lastAssessedAt, &Project::lastAssessedAtChanged);

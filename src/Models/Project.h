@@ -62,7 +62,7 @@ public:
     const std::optional<std::string> &infrastructureJSON() const;
     // The stored assessment JSON (snake_case keys).
     const std::optional<std::string> &assessmentJSON() const;
-    std::optional<Date> lastAssessedAt() const { return m_lastAssessedAt; }
+    std::optional<Date> lastAssessedAt() const;
 
     void setName(const std::string &name);
     void setAwsRegion(const std::string &awsRegion);
@@ -106,7 +106,8 @@ private:
 
     Project() = default;
 
-    // How the store fills a record from a row; the blobs are read on first use.
+    // How the store fills a record from a row; the blobs and lastAssessedAt are read on first
+    // use.
     struct Row
     {
         std::int64_t id = 0;
@@ -115,7 +116,6 @@ private:
         Date createdAt;
         std::optional<Date> lastScannedAt;
         std::string credentialKeychainID;
-        std::optional<Date> lastAssessedAt;
     };
     void attach(ProjectStore *store, std::int64_t id);
     void detach();
@@ -143,7 +143,9 @@ private:
     // False while a stored blob has not been read yet.
     mutable bool m_infrastructureLoaded = true;
     mutable bool m_assessmentLoaded = true;
-    std::optional<Date> m_lastAssessedAt;
+    // Read on first use too: the store keeps it behind the two byte attributes.
+    mutable std::optional<Date> m_lastAssessedAt;
+    mutable bool m_lastAssessedAtLoaded = true;
 
     QPointer<ProjectStore> m_store;
     std::optional<std::int64_t> m_id;

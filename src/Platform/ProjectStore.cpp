@@ -70,6 +70,25 @@ std::string inQuotes(const std::string &path)
     throw ProjectStoreError(message);
 }
 
+[[noreturn]] void failDamaged(const std::string &path)
+{
+    fail("The project store " + inQuotes(path) + " is damaged. It was left as it is.");
+}
+
+// The stored type of each kind of attribute.
+std::string_view columnType(Project::Attribute::Type type)
+{
+    switch (type) {
+    case Project::Attribute::Type::text:
+        return "TEXT";
+    case Project::Attribute::Type::date:
+        return "INTEGER";
+    case Project::Attribute::Type::bytes:
+        return "BLOB";
+    }
+    return {};
+}
+
 void bind(SQLiteDatabase::Statement &statement, int index, const std::optional<std::string> &blob)
 {
     if (blob)
@@ -84,6 +103,26 @@ void bind(SQLiteDatabase::Statement &statement, int index, std::optional<Project
         statement.bindInteger(index, toStored(*date));
     else
         statement.bindNull(index);
+}
+
+// One attribute of one row, or none when it is NULL or cannot be read (reported on standard
+// output, like a failed save).
+template<typename Read>
+auto readColumn(SQLiteDatabase &db, std::string_view column, std::int64_t id, Read read)
+    -> std::optional<decltype(read(std::declval<const SQLiteDatabase::Statement &>()))>
+{
+    try {
+        // The column name comes from the fixed schema table, never from outside.
+        auto statement
+            = db.prepare("SELECT " + std::string(column) + " FROM Project WHERE id = ?1");
+        statement.bindInteger(1, id);
+        if (!statement.step() || statement.isNull(0))
+            return std::nullopt;
+        return read(statement);
+    } catch (const SQLiteDatabase::Failure &failure) {
+        std::cout << "[ProjectStore] could not read a project: " << failure.what() << std::endl;
+        return std::nullopt;
+    }
 }
 
 // Ends a failed transaction; a rollback that fails too changes nothing more on disk.
@@ -158,8 +197,11 @@ void ProjectStore::open()
         if (version > schemaVersion)
             fail("The project store " + inQuotes(m_path)
                 + " was written by a newer version of Nimbrel. It was left as it is.");
-        if (version < 1 || m_db->queryText("PRAGMA quick_check").value_or("") != "ok")
-            fail("The project store " + inQuotes(m_path) + " is damaged. It was left as it is.");
+        if (version < 1)
+            failDamaged(m_path);
+        // The header and the schema only: a check of every page would read the whole file, so
+        // it runs later, off the main thread (verifyIntegrity).
+        checkSchema();
 
         m_db->queryText("PRAGMA journal_mode = WAL");
         // Each commit reaches the disk before it returns.
@@ -172,7 +214,7 @@ void ProjectStore::open()
             fail("The file " + inQuotes(m_path)
                 + " is not a Nimbrel project store, or it is damaged. It was left as it is.");
         case SQLITE_CORRUPT:
-            fail("The project store " + inQuotes(m_path) + " is damaged. It was left as it is.");
+            failDamaged(m_path);
         default:
             fail("The project store " + inQuotes(m_path) + " could not be opened: " + failure.what()
                 + ".");
@@ -197,10 +239,52 @@ void ProjectStore::initialise()
     }
 }
 
+void ProjectStore::checkSchema()
+{
+    struct Expected
+    {
+        std::string_view name;
+        std::string_view type;
+        bool notNull;
+    };
+    std::vector<Expected> expected {{"id", "INTEGER", false}};
+    for (const Project::Attribute &info : Project::schemaMetadata)
+        expected.push_back({info.name, columnType(info.type), !info.mayBeAbsent});
+
+    auto columns
+        = m_db->prepare("SELECT name, type, \"notnull\" FROM pragma_table_info('Project')");
+    std::size_t index = 0;
+    while (columns.step()) {
+        if (index == expected.size() || columns.text(0) != expected[index].name
+            || columns.text(1) != expected[index].type
+            || (columns.integer(2) != 0) != expected[index].notNull)
+            failDamaged(m_path);
+        ++index;
+    }
+    if (index != expected.size())
+        failDamaged(m_path);
+}
+
+void ProjectStore::verifyIntegrity(const std::string &path)
+{
+    try {
+        SQLiteDatabase db(path, SQLiteDatabase::OpenMode::readOnly);
+        db.execute("PRAGMA busy_timeout = 5000");
+        if (db.queryText("PRAGMA quick_check").value_or("") != "ok")
+            failDamaged(path);
+    } catch (const SQLiteDatabase::Failure &failure) {
+        if (failure.primaryCode() == SQLITE_CORRUPT || failure.primaryCode() == SQLITE_NOTADB)
+            failDamaged(path);
+        fail("The project store " + inQuotes(path) + " could not be read: " + failure.what() + ".");
+    }
+}
+
 void ProjectStore::loadRows()
 {
+    // lastAssessedAt is stored after the graph and the assessment, so reading it would walk
+    // through every graph's pages; a project reads it when asked.
     auto rows = m_db->prepare("SELECT id, name, awsRegion, createdAt, lastScannedAt, "
-                              "credentialKeychainID, lastAssessedAt FROM Project");
+                              "credentialKeychainID FROM Project");
     while (rows.step()) {
         Project::Row row;
         row.id = rows.integer(0);
@@ -209,7 +293,6 @@ void ProjectStore::loadRows()
         row.createdAt = fromStored(rows.integer(3));
         row.lastScannedAt = optionalDate(rows, 4);
         row.credentialKeychainID = rows.text(5);
-        row.lastAssessedAt = optionalDate(rows, 6);
 
         auto project = std::shared_ptr<Project>(new Project());
         project->assignRow(row, this);
@@ -271,6 +354,7 @@ void ProjectStore::remove(const std::shared_ptr<Project> &project)
     // The object stays usable for whoever still holds it, blobs included.
     project->infrastructureJSON();
     project->assessmentJSON();
+    project->lastAssessedAt();
     try {
         m_db->prepare("DELETE FROM Project WHERE id = ?1").bindInteger(1, id).run();
     } catch (const SQLiteDatabase::Failure &failure) {
@@ -329,16 +413,12 @@ ProjectStore::Value ProjectStore::valueOf(const std::optional<std::string> &byte
 
 std::optional<std::string> ProjectStore::readBlob(std::int64_t id, Column column)
 {
-    const Project::Attribute &info = attribute(column);
-    try {
-        auto statement
-            = m_db->prepare("SELECT " + std::string(info.name) + " FROM Project WHERE id = ?1");
-        statement.bindInteger(1, id);
-        if (!statement.step() || statement.isNull(0))
-            return std::nullopt;
-        return statement.blob(0);
-    } catch (const SQLiteDatabase::Failure &failure) {
-        std::cout << "[ProjectStore] could not read a project: " << failure.what() << std::endl;
-        return std::nullopt;
-    }
+    return readColumn(*m_db, attribute(column).name, id,
+        [](const SQLiteDatabase::Statement &row) { return row.blob(0); });
+}
+
+std::optional<Project::Date> ProjectStore::readDate(std::int64_t id, Column column)
+{
+    return readColumn(*m_db, attribute(column).name, id,
+        [](const SQLiteDatabase::Statement &row) { return fromStored(row.integer(0)); });
 }

@@ -21,7 +21,10 @@ class SQLiteDatabase;
 // hands out that object every time, so all windows share it. Main thread only.
 //
 // A file that cannot be opened, is damaged, or belongs to something else is reported through
-// ProjectStoreError and never written, truncated or deleted.
+// ProjectStoreError and never written, truncated or deleted. Opening checks the file's header
+// and schema and reads the projects' names and dates, never their graphs, so it takes the same
+// few milliseconds however large the graphs have grown; the check of every page is
+// verifyIntegrity(), which reads the whole file and belongs on a worker thread.
 class ProjectStore : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,11 @@ public:
 
     // The file in the application's data folder.
     static std::string defaultPath();
+
+    // Reads every page of the store at `path` through a read-only connection of its own and
+    // throws ProjectStoreError when any is damaged. Safe on any thread, also while a store
+    // object has the file open; it writes nothing.
+    static void verifyIntegrity(const std::string &path);
 
     const std::string &path() const { return m_path; }
 
@@ -86,9 +94,11 @@ private:
     // output: like an automatic save, the caller's operation itself does not fail.
     void write(std::int64_t id, std::initializer_list<Write> writes);
     std::optional<std::string> readBlob(std::int64_t id, Column column);
+    std::optional<Project::Date> readDate(std::int64_t id, Column column);
 
     void open();
     void initialise();
+    void checkSchema();
     void loadRows();
 
     std::string m_path;

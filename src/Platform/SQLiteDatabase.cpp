@@ -110,7 +110,8 @@ std::string SQLiteDatabase::Statement::blob(int column) const
 
 SQLiteDatabase::SQLiteDatabase(const std::string &path, OpenMode mode)
 {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+        | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::createIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     const int result = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);

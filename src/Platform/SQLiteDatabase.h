@@ -66,6 +66,8 @@ public:
         existing,
         // Created when missing.
         createIfMissing,
+        // The file must exist; nothing is ever written through this connection.
+        readOnly,
     };
 
     SQLiteDatabase(const std::string &path, OpenMode mode);

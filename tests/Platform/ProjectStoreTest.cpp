@@ -236,6 +236,87 @@ TEST_F(ProjectStoreTest, FileIsASchemaVersionedWALStoreInAPrivateFolder)
     EXPECT_EQ(db.queryInteger("PRAGMA user_version"), 1);
 }
 
+void makeStoreWithProject(const std::string &path)
+{
+    ProjectStore store(path);
+    const auto project = Project::create("P", "us-east-1", "id");
+    store.insert(project);
+    project->saveGraph(sampleGraph());
+}
+
+// A store whose one project holds a graph spread over many pages, with one of those pages'
+// link to the next pointing nowhere: only a read of the graph, or of every page, notices.
+void makeStoreWithDamagedGraphPages(const std::string &path)
+{
+    {
+        ProjectStore store(path);
+        const auto project = Project::create("Damaged graph", "us-east-1", "id");
+        store.insert(project);
+        project->setInfrastructureJSON(std::string(200 * 1024, 'g'));
+        project->saveAssessment(sampleAssessment());
+    }
+    std::string bytes = contents(path);
+    constexpr std::size_t pageSize = 4096;
+    ASSERT_GT(bytes.size(), 40 * pageSize);
+    // A page in the middle of the graph's run of pages; its first four bytes link onwards.
+    const std::size_t page = bytes.size() / pageSize / 2;
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[page * pageSize + i] = '\xff';
+    writeFile(path, bytes);
+}
+
+std::string damagedText(const std::string &path)
+{
+    return "The project store \u201c" + path + "\u201d is damaged. It was left as it is.";
+}
+
+TEST_F(ProjectStoreTest, OpeningReadsNoGraphSoOnlyTheFullCheckFindsDamageThere)
+{
+    makeStoreWithDamagedGraphPages(path());
+    const std::string before = contents(path());
+    {
+        ProjectStore store(path());
+        ASSERT_EQ(store.projects().size(), 1u);
+        const auto project = store.projects()[0];
+        EXPECT_EQ(project->name(), "Damaged graph");
+        EXPECT_EQ(project->loadGraph(), std::nullopt) << "a read that fails finds no graph";
+
+        try {
+            ProjectStore::verifyIntegrity(path());
+            FAIL() << "the damaged page went unnoticed";
+        } catch (const ProjectStoreError &error) {
+            EXPECT_EQ(std::string(error.what()), damagedText(path()));
+        }
+    }
+    EXPECT_EQ(contents(path()), before);
+}
+
+TEST_F(ProjectStoreTest, TheFullCheckFindsDamagedRowsAndPassesAHealthyStore)
+{
+    makeStoreWithProject(path());
+    std::string bytes = contents(path());
+    ASSERT_GT(bytes.size(), 8192u);
+    // Page 2 holds the table's rows: scribble over it, keep the header intact.
+    for (std::size_t i = 4096 + 8; i < 8192; ++i)
+        bytes[i] = char(i * 7);
+    const std::string healthy = folder() + "/healthy.sqlite";
+    fs::copy_file(path(), healthy);
+    writeFile(path(), bytes);
+
+    try {
+        // Opening may or may not stumble over the rows; either way it says so in these words.
+        ProjectStore store(path());
+    } catch (const ProjectStoreError &error) {
+        EXPECT_EQ(std::string(error.what()), damagedText(path()));
+    }
+    EXPECT_THROW(ProjectStore::verifyIntegrity(path()), ProjectStoreError);
+    EXPECT_EQ(contents(path()), bytes);
+
+    EXPECT_NO_THROW(ProjectStore::verifyIntegrity(healthy));
+    EXPECT_THROW(ProjectStore::verifyIntegrity(folder() + "/missing.sqlite"), ProjectStoreError);
+    EXPECT_FALSE(fs::exists(folder() + "/missing.sqlite")) << "the check creates nothing";
+}
+
 struct BadFileCase
 {
     const char *name;
@@ -271,14 +352,6 @@ TEST_P(UnusableStoreFile, IsReportedAndLeftUntouched)
         << "no journal or other file created beside it";
 }
 
-void makeStoreWithProject(const std::string &path)
-{
-    ProjectStore store(path);
-    const auto project = Project::create("P", "us-east-1", "id");
-    store.insert(project);
-    project->saveGraph(sampleGraph());
-}
-
 const std::vector<BadFileCase> badFileCases {
     {"NotSQLite",
         [](const std::string &path) { writeFile(path, std::string(8192, '\x5a') + "text"); },
@@ -296,17 +369,12 @@ const std::vector<BadFileCase> badFileCases {
             db.execute("PRAGMA user_version = 2; PRAGMA journal_mode = DELETE;");
         },
         "was written by a newer version of Nimbrel"},
-    {"DamagedPages",
+    {"ChangedSchema",
         [](const std::string &path) {
             makeStoreWithProject(path);
-            std::string bytes = contents(path);
-            ASSERT_GT(bytes.size(), 8192u);
-            // Page 2 holds the table's rows: scribble over it, keep the header intact.
-            for (std::size_t i = 4096 + 8; i < 8192; ++i)
-                bytes[i] = char(i * 7);
-            writeFile(path, bytes);
-            fs::remove(path + "-wal");
-            fs::remove(path + "-shm");
+            SQLiteDatabase db(path, SQLiteDatabase::OpenMode::existing);
+            db.execute("ALTER TABLE Project RENAME COLUMN awsRegion TO region; "
+                       "PRAGMA journal_mode = DELETE;");
         },
         "is damaged. It was left as it is."},
     {"ADirectory", [](const std::string &path) { fs::create_directory(path); },
