@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AWS/CancellationFlag.h"
-#include "AWS/CredentialsProvider.h"
+#include "AWS/Credentials/CredentialsProvider.h"
 #include "AWS/ServiceDescriptor.h"
 
 #include <chrono>

@@ -254,7 +254,7 @@ void SigV4Signer::sign(
     const std::string key = signingKey(credentials.secretAccessKey, parameters);
     const std::string signed_ = signature(key, toSign);
     request.setHeader("Authorization",
-        "AWS4-HMAC-SHA256 Credential=" + credentials.accessKeyId + "/" + scope(parameters)
+        "AWS4-HMAC-SHA256 Credential=" + credentials.accessKeyID + "/" + scope(parameters)
             + ", SignedHeaders=" + signedHeaderList(signedHeaderMap(request))
             + ", Signature=" + signed_);
 }

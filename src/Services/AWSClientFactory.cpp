@@ -2,7 +2,7 @@
 
 #include "AWS/Credentials/CachingCredentialsProvider.h"
 #include "AWS/Credentials/ProfileCredentialsProvider.h"
-#include "AWS/StaticCredentialsProvider.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 #include "Services/AWSProfileError.h"
 #include "Services/AWSProfileStore.h"
 

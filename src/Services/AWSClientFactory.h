@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AWS/CredentialsProvider.h"
+#include "AWS/Credentials/CredentialsProvider.h"
 #include "AWS/ServiceClient.h"
 #include "Services/AWSCredentials.h"
 #include "Services/ScanStep.h"

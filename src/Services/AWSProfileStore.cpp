@@ -1,7 +1,7 @@
 #include "Services/AWSProfileStore.h"
 
+#include "AWS/Config/AWSSharedConfig.h"
 #include "Platform/UnicodeText.h"
-#include "Services/AWSSharedConfig.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/AWSConfigProfiles.h"
+#include "AWS/Config/AWSConfigProfiles.h"
 #include "Services/AWSProfile.h"
 
 #include <set>

@@ -51,11 +51,11 @@ TEST(CachingCredentialsProvider, AnswersFromTheCacheForTheRefreshTime)
     auto source = std::make_shared<CountingSource>();
     AWS::CachingCredentialsProvider cache(source, 300s, [clock] { return (*clock)(); });
 
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID1");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID1");
     clock->time += 299s;
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID1");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID1");
     clock->time += 1s;
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID2");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID2");
     EXPECT_EQ(source->calls, 2);
 }
 
@@ -68,17 +68,17 @@ TEST(CachingCredentialsProvider, RefreshesBeforeTheCredentialsExpire)
 
     // Credentials good for seven more minutes may be handed out for two of them only.
     source->lifetime = 420s;
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID1");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID1");
     clock->time += 119s;
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID1");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID1");
     clock->time += 1s;
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID2");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID2");
 
     // Credentials already inside the margin are passed on but never kept.
     source->lifetime = 60s;
     clock->time += 300s;
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID3");
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID4");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID3");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID4");
 }
 
 TEST(CachingCredentialsProvider, AnExpiryAtTheClocksEarliestTimeIsNeverKept)
@@ -116,7 +116,7 @@ TEST(CachingCredentialsProvider, ConcurrentCallersShareOneRequest)
     std::vector<std::thread> threads;
     std::vector<std::string> keys(8);
     for (std::size_t i = 0; i < keys.size(); ++i)
-        threads.emplace_back([&, i] { keys[i] = cache.resolve().accessKeyId; });
+        threads.emplace_back([&, i] { keys[i] = cache.resolve().accessKeyID; });
     for (std::thread &thread : threads)
         thread.join();
 
@@ -149,5 +149,5 @@ TEST(CachingCredentialsProvider, SharesAFailureWithItsWaitersAndKeepsNone)
 
     source->failing = false;
     source->pause = 0ms;
-    EXPECT_EQ(cache.resolve().accessKeyId, "AKID2");
+    EXPECT_EQ(cache.resolve().accessKeyID, "AKID2");
 }

@@ -106,7 +106,7 @@ TEST_F(LoginCacheFixture, FollowsTheRecordedLoginCases)
                     ADD_FAILURE() << error.what();
                     continue;
                 }
-                EXPECT_EQ(credentials.accessKeyId, outcome["accessKeyId"]);
+                EXPECT_EQ(credentials.accessKeyID, outcome["accessKeyId"]);
                 EXPECT_EQ(credentials.secretAccessKey, outcome["secretAccessKey"]);
                 EXPECT_EQ(credentials.sessionToken, outcome["sessionToken"]);
                 EXPECT_EQ(credentials.expiration,

@@ -2,9 +2,9 @@
 // signature check on, and the path-style REST calls (whose correct signatures moto rejects)
 // checked against botocore's signer on the very same request.
 #include "AWS/AWSError.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 #include "AWS/ServiceClient.h"
 #include "AWS/SigV4Signer.h"
-#include "AWS/StaticCredentialsProvider.h"
 
 #include "support/MotoServer.h"
 #include "support/ScopedEnvironment.h"
@@ -115,7 +115,7 @@ std::string botocoreSignature(const AWS::HttpRequest &request, const std::string
     input["body"] = request.body;
     input["region"] = region;
     input["service"] = service;
-    input["key"] = credentials.accessKeyId;
+    input["key"] = credentials.accessKeyID;
     input["secret"] = credentials.secretAccessKey;
     input["headers"] = nlohmann::json::array();
     for (const auto &[name, value] : request.headers) {
@@ -250,7 +250,7 @@ TEST_F(MotoIntegrationTest, AWrongSecretIsRejected)
 {
     env.set("AWS_ENDPOINT_URL", checkedServer->baseURL());
     const auto keys = userKeys->resolve();
-    const auto wrong = std::make_shared<AWS::StaticCredentialsProvider>(keys.accessKeyId, "not-it");
+    const auto wrong = std::make_shared<AWS::StaticCredentialsProvider>(keys.accessKeyID, "not-it");
     for (const auto &service :
         {ServiceDescriptor::ec2(), ServiceDescriptor::iam(), ServiceDescriptor::dynamoDB()}) {
         SCOPED_TRACE(service.serviceId);

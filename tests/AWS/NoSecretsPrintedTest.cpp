@@ -1,8 +1,8 @@
 // Nothing the client prints or puts in an error text may hold a secret key, a session
 // token, a signature or a request or answer body, with every diagnostic switch on.
 #include "AWS/AWSError.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 #include "AWS/ServiceClient.h"
-#include "AWS/StaticCredentialsProvider.h"
 
 #include "support/FakeHttpServer.h"
 #include "support/ScopedEnvironment.h"

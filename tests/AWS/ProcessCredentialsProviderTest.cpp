@@ -54,7 +54,7 @@ TEST(ProcessCredentialsProvider, ReadsVersionOneOutput)
 echo '{"Version": 1, "AccessKeyId": "ASIAPROCESS", "SecretAccessKey": "s3cret",
  "SessionToken": "tok", "Expiration": "2022-05-02T18:36:00+00:00", "AccountId": "123"}')",
         R"( --role "a b")"));
-    EXPECT_EQ(full.accessKeyId, "ASIAPROCESS");
+    EXPECT_EQ(full.accessKeyID, "ASIAPROCESS");
     EXPECT_EQ(full.secretAccessKey, "s3cret");
     EXPECT_EQ(full.sessionToken, "tok");
     EXPECT_EQ(

@@ -216,7 +216,7 @@ TEST(RecordedProfileCases, ResolveAsRecorded)
             const json &ok = expected["Ok"];
             try {
                 const AWS::Credentials credentials = provider.resolve();
-                EXPECT_EQ(credentials.accessKeyId, ok["access_key_id"]);
+                EXPECT_EQ(credentials.accessKeyID, ok["access_key_id"]);
                 EXPECT_EQ(credentials.secretAccessKey, ok["secret_access_key"]);
                 EXPECT_EQ(credentials.sessionToken, ok["session_token"]);
                 ASSERT_TRUE(credentials.expiration);

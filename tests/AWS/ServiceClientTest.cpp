@@ -3,7 +3,7 @@
 // cancellation behave.
 #include "AWS/ServiceClient.h"
 #include "AWS/AWSError.h"
-#include "AWS/StaticCredentialsProvider.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 #include "AWS/Timestamp.h"
 
 #include "support/FakeHttpServer.h"
@@ -46,8 +46,8 @@ protected:
         AWS::ClientConfiguration configuration;
         configuration.service = std::move(service);
         configuration.region = "eu-west-1";
-        configuration.credentialsProvider
-            = std::make_shared<AWS::StaticCredentialsProvider>("AKIDEXAMPLE", testSecret, testToken);
+        configuration.credentialsProvider = std::make_shared<AWS::StaticCredentialsProvider>(
+            "AKIDEXAMPLE", testSecret, testToken);
         configuration.maxAttempts = maxAttempts;
         configuration.retryBaseDelay = std::chrono::milliseconds(1);
         configuration.connectTimeout = std::chrono::seconds(2);

@@ -96,7 +96,7 @@ TEST_F(SsoFixture, RenewsAnExpiringSessionTokenAndRewritesTheCache)
     server.enqueue({200, {{"Content-Type", "application/json"}}, roleAnswer, {}, {}, false});
 
     const AWS::Credentials credentials = resolve(sessionSource());
-    EXPECT_EQ(credentials.accessKeyId, "ASIASSO");
+    EXPECT_EQ(credentials.accessKeyID, "ASIASSO");
     EXPECT_EQ(credentials.expiration, AWS::Timestamp(std::chrono::milliseconds(1772370000000)));
 
     const auto requests = server.requests();
@@ -127,7 +127,7 @@ TEST_F(SsoFixture, UsesAValidTokenWhoseRenewalFailsAndRefusesAnExpiredOne)
     writeToken(sessionSource(), token("2026-03-01T12:10:00Z"));
     server.enqueue({400, {{"Content-Type", "application/json"}}, refused, {}, {}, false});
     server.enqueue({200, {{"Content-Type", "application/json"}}, roleAnswer, {}, {}, false});
-    EXPECT_EQ(resolve(sessionSource()).accessKeyId, "ASIASSO");
+    EXPECT_EQ(resolve(sessionSource()).accessKeyID, "ASIASSO");
     EXPECT_EQ(server.requests().back().header("x-amz-sso_bearer_token"), "old-access");
     EXPECT_EQ(readToken(sessionSource())["accessToken"], "old-access");
 

@@ -1,8 +1,8 @@
 // The transport's own promises: TLS peers are verified, and proxies come from the
 // environment the way libcurl reads it.
 #include "AWS/AWSError.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 #include "AWS/ServiceClient.h"
-#include "AWS/StaticCredentialsProvider.h"
 
 #include "support/FakeHttpServer.h"
 #include "support/MotoServer.h"

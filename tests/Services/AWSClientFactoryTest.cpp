@@ -149,7 +149,7 @@ TEST_F(AWSClientFactoryTest, ChoosesTheResolverByProfileName)
         const AWSClientFactory keys({"AKIATYPED", " not-trimmed ", "eu-west-1", profile});
         EXPECT_NO_THROW(keys.verifyCredentials());
         const AWS::Credentials typed = keys.resolver()->resolve();
-        EXPECT_EQ(typed.accessKeyId, "AKIATYPED");
+        EXPECT_EQ(typed.accessKeyID, "AKIATYPED");
         EXPECT_EQ(typed.secretAccessKey, " not-trimmed ");
         EXPECT_FALSE(typed.sessionToken);
     }

@@ -2,8 +2,8 @@
 // chain two roles deep and a web identity profile, each ending in calls that moto accepts only
 // when they are signed with the credentials of the role they name.
 
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 #include "AWS/ServiceClient.h"
-#include "AWS/StaticCredentialsProvider.h"
 #include "Services/AWSClientFactory.h"
 #include "Services/AWSProfileError.h"
 

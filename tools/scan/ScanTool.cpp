@@ -6,7 +6,7 @@
 // follow AWS_ENDPOINT_URL and AWS_ENDPOINT_URL_<SERVICE>. Exit status 0 on success, 1 when the
 // scan fails (its error on standard error), 2 for a wrong command line.
 
-#include "AWS/StaticCredentialsProvider.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 #include "Services/AWSClientFactory.h"
 #include "Services/InfrastructureScanner.h"
 

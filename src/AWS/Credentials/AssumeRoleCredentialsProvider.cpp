@@ -22,7 +22,7 @@ Credentials credentialsFrom(const OperationResponse &response, const std::string
 {
     const AnswerNode node = response.body["Credentials"];
     Credentials credentials;
-    credentials.accessKeyId = requiredMember(node, "AccessKeyId", operation);
+    credentials.accessKeyID = requiredMember(node, "AccessKeyId", operation);
     credentials.secretAccessKey = requiredMember(node, "SecretAccessKey", operation);
     credentials.sessionToken = requiredMember(node, "SessionToken", operation);
     credentials.expiration = node["Expiration"].timestamp();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AWS/Credentials/CredentialClock.h"
-#include "AWS/CredentialsProvider.h"
+#include "AWS/Credentials/CredentialsProvider.h"
 
 #include <chrono>
 #include <condition_variable>

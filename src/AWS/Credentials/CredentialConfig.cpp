@@ -1,7 +1,7 @@
 #include "AWS/Credentials/CredentialConfig.h"
 
+#include "AWS/Config/AWSSharedConfig.h"
 #include "Platform/UnicodeText.h"
-#include "Services/AWSSharedConfig.h"
 
 namespace AWS {
 

@@ -7,7 +7,7 @@
 #include "AWS/Credentials/TokenCacheFile.h"
 #include "AWS/Endpoint.h"
 #include "AWS/Timestamp.h"
-#include "Services/AWSSharedConfig.h"
+#include "Platform/HomeDirectory.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +47,7 @@ std::string required(const json &object, const char *key, const std::string &pat
 Credentials credentialsOf(const json &accessToken, const std::string &path)
 {
     Credentials credentials;
-    credentials.accessKeyId = required(accessToken, "accessKeyId", path);
+    credentials.accessKeyID = required(accessToken, "accessKeyId", path);
     credentials.secretAccessKey = required(accessToken, "secretAccessKey", path);
     credentials.sessionToken = required(accessToken, "sessionToken", path);
     credentials.expiration = parseTimestamp(required(accessToken, "expiresAt", path));
@@ -68,9 +68,9 @@ LoginCredentialsProvider::LoginCredentialsProvider(
 std::string LoginCredentialsProvider::tokenCachePath(const LoginSource &source)
 {
     const char *configured = std::getenv("AWS_LOGIN_CACHE_DIRECTORY");
-    const std::string home = AWSSharedConfig::homeDirectory();
+    const std::string home = HomeDirectory::path();
     const std::string folder = configured != nullptr && *configured != '\0'
-        ? AWSSharedConfig::expandTilde(configured, home)
+        ? HomeDirectory::expandTilde(configured, home)
         : home + "/.aws/login/cache";
     const QByteArray digest = QCryptographicHash::hash(
         QByteArray::fromStdString(source.loginSession), QCryptographicHash::Sha256)

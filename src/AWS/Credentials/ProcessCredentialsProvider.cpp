@@ -80,7 +80,7 @@ Credentials ProcessCredentialsProvider::parseOutput(
              "understood.");
 
     Credentials credentials;
-    credentials.accessKeyId = requiredText(document, "AccessKeyId");
+    credentials.accessKeyID = requiredText(document, "AccessKeyId");
     credentials.secretAccessKey = requiredText(document, "SecretAccessKey");
     if (const auto token = document.find("SessionToken");
         token != document.end() && !token->is_null()) {

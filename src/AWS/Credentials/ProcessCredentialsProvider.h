@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AWS/Credentials/CredentialClock.h"
+#include "AWS/Credentials/CredentialsProvider.h"
 #include "AWS/Credentials/ProfileChain.h"
-#include "AWS/CredentialsProvider.h"
 #include "Platform/ProcessRunner.h"
 
 namespace AWS {

@@ -5,7 +5,7 @@
 #include "AWS/Credentials/LoginCredentialsProvider.h"
 #include "AWS/Credentials/ProcessCredentialsProvider.h"
 #include "AWS/Credentials/SsoCredentialsProvider.h"
-#include "AWS/StaticCredentialsProvider.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 
 #include <cstdlib>
 

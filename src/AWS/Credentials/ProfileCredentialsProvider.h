@@ -2,8 +2,8 @@
 
 #include "AWS/Credentials/CredentialClock.h"
 #include "AWS/Credentials/CredentialConfig.h"
+#include "AWS/Credentials/CredentialsProvider.h"
 #include "AWS/Credentials/ProfileChain.h"
-#include "AWS/CredentialsProvider.h"
 
 #include <memory>
 #include <string>

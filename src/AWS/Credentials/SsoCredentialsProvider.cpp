@@ -5,7 +5,7 @@
 #include "AWS/Credentials/CredentialServiceClient.h"
 #include "AWS/Credentials/TokenCacheFile.h"
 #include "AWS/Timestamp.h"
-#include "Services/AWSSharedConfig.h"
+#include "Platform/HomeDirectory.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,7 +54,7 @@ std::string SsoCredentialsProvider::tokenCachePath(const SsoSource &source)
     const QByteArray digest
         = QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1)
               .toHex();
-    return AWSSharedConfig::homeDirectory() + "/.aws/sso/cache/" + digest.toStdString() + ".json";
+    return HomeDirectory::path() + "/.aws/sso/cache/" + digest.toStdString() + ".json";
 }
 
 std::string SsoCredentialsProvider::accessToken()
@@ -137,7 +137,7 @@ Credentials SsoCredentialsProvider::resolve()
             = credentialServiceClient(ServiceDescriptor::sso(), m_source.region);
         const AnswerNode role = portal.call(request).body["roleCredentials"];
         Credentials credentials;
-        credentials.accessKeyId = requiredMember(role, "accessKeyId", "GetRoleCredentials");
+        credentials.accessKeyID = requiredMember(role, "accessKeyId", "GetRoleCredentials");
         credentials.secretAccessKey = requiredMember(role, "secretAccessKey", "GetRoleCredentials");
         credentials.sessionToken = requiredMember(role, "sessionToken", "GetRoleCredentials");
         const std::optional<std::int64_t> expiration = role["expiration"].integer();

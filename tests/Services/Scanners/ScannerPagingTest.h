@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AWS/ClientConfiguration.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 #include "AWS/ServiceClient.h"
-#include "AWS/StaticCredentialsProvider.h"
 #include "Services/ScannerTestSupport.h"
 
 #include <nlohmann/json.hpp>

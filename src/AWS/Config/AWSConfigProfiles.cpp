@@ -1,4 +1,4 @@
-#include "Services/AWSConfigProfiles.h"
+#include "AWS/Config/AWSConfigProfiles.h"
 
 #include "Platform/UnicodeText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AWS/Credentials.h"
+#include "AWS/Credentials/Credentials.h"
 
 namespace AWS {
 

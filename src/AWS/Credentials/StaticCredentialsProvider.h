@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AWS/CredentialsProvider.h"
+#include "AWS/Credentials/CredentialsProvider.h"
 
 namespace AWS {
 
@@ -9,7 +9,7 @@ namespace AWS {
 class StaticCredentialsProvider final : public CredentialsProvider
 {
 public:
-    StaticCredentialsProvider(std::string accessKeyId, std::string secretAccessKey,
+    StaticCredentialsProvider(std::string accessKeyID, std::string secretAccessKey,
         std::optional<std::string> sessionToken = std::nullopt);
     explicit StaticCredentialsProvider(Credentials credentials);
 

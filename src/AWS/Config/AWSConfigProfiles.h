@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/AWSConfigSection.h"
+#include "AWS/Config/AWSConfigSection.h"
 
 #include <map>
 #include <string>

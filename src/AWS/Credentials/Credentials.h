@@ -10,7 +10,7 @@ namespace AWS {
 // Never print these fields; AWSError texts and diagnostics carry none of them.
 struct Credentials
 {
-    std::string accessKeyId;
+    std::string accessKeyID;
     std::string secretAccessKey;
     // Present for temporary credentials (role sessions, single sign-on); sent as
     // x-amz-security-token and signed.

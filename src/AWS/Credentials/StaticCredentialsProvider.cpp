@@ -1,13 +1,13 @@
-#include "AWS/StaticCredentialsProvider.h"
+#include "AWS/Credentials/StaticCredentialsProvider.h"
 
 #include <utility>
 
 namespace AWS {
 
 StaticCredentialsProvider::StaticCredentialsProvider(
-    std::string accessKeyId, std::string secretAccessKey, std::optional<std::string> sessionToken)
+    std::string accessKeyID, std::string secretAccessKey, std::optional<std::string> sessionToken)
     : m_credentials {
-        std::move(accessKeyId), std::move(secretAccessKey), std::move(sessionToken), std::nullopt}
+        std::move(accessKeyID), std::move(secretAccessKey), std::move(sessionToken), std::nullopt}
 { }
 
 StaticCredentialsProvider::StaticCredentialsProvider(Credentials credentials)

@@ -1,5 +1,6 @@
-#include "Services/AWSSharedConfig.h"
+#include "AWS/Config/AWSSharedConfig.h"
 
+#include "Platform/HomeDirectory.h"
 #include "Platform/UnicodeText.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 #include <QStringDecoder>
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace AWSSharedConfig {
@@ -43,10 +42,10 @@ std::string fromEnvironment(const char *name)
 
 std::string locate(const char *variable, const char *defaultRelative)
 {
-    const std::string home = homeDirectory();
+    const std::string home = HomeDirectory::path();
     const std::string value = fromEnvironment(variable);
     if (!value.empty())
-        return expandTilde(value, home);
+        return HomeDirectory::expandTilde(value, home);
     return home + defaultRelative;
 }
 
@@ -114,29 +113,6 @@ private:
 };
 
 } // namespace
-
-std::string expandTilde(std::string_view path, std::string_view home)
-{
-    if (path == "~" || path.starts_with("~/"))
-        return std::string(home) + std::string(path.substr(1));
-    return std::string(path);
-}
-
-std::string homeDirectory()
-{
-    const std::string home = fromEnvironment("HOME");
-    if (!home.empty())
-        return home;
-    // The reentrant form: resolvers on worker threads may get here at the same time.
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    passwd entry{};
-    passwd *found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
-        && found->pw_dir != nullptr)
-        return found->pw_dir;
-    return {};
-}
 
 std::string configFilePath()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Services/AWSConfigProfiles.h"
-#include "Services/AWSConfigSection.h"
+#include "AWS/Config/AWSConfigProfiles.h"
+#include "AWS/Config/AWSConfigSection.h"
 
 #include <set>
 #include <string>
@@ -19,12 +19,6 @@
 namespace AWSSharedConfig {
 
 enum class FileKind { config, credentials };
-
-// A leading "~", alone or before "/", becomes `home`; any other path is returned unchanged.
-std::string expandTilde(std::string_view path, std::string_view home);
-
-// The user's home folder ($HOME, else the password database).
-std::string homeDirectory();
 
 // AWS_CONFIG_FILE when set and not empty (tilde expanded), else ~/.aws/config.
 std::string configFilePath();
