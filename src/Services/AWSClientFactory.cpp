@@ -8,14 +8,9 @@
 
 namespace {
 
-bool usesProfile(const AWSCredentials &credentials)
-{
-    return credentials.profileName && !credentials.profileName->empty();
-}
-
 std::shared_ptr<AWS::CredentialsProvider> resolverFor(const AWSCredentials &credentials)
 {
-    if (usesProfile(credentials))
+    if (credentials.usesProfile())
         return std::make_shared<AWS::CachingCredentialsProvider>(
             std::make_shared<AWS::ProfileCredentialsProvider>(
                 *credentials.profileName, credentials.region),
@@ -37,9 +32,17 @@ AWSClientFactory::AWSClientFactory(
     , m_resolver(std::move(resolver))
 { }
 
+AWSClientFactory AWSClientFactory::withSessionToken(
+    AWSCredentials credentials, std::string sessionToken)
+{
+    auto resolver = std::make_shared<AWS::StaticCredentialsProvider>(
+        credentials.accessKeyID, credentials.secretAccessKey, std::move(sessionToken));
+    return AWSClientFactory(std::move(credentials), std::move(resolver));
+}
+
 void AWSClientFactory::verifyCredentials() const
 {
-    if (!usesProfile(m_credentials)) {
+    if (!m_credentials.usesProfile()) {
         m_resolver->resolve();
         return;
     }

@@ -19,10 +19,9 @@ public:
     // Key mode (no profile, or an empty profile name): the typed key pair, unchanged. Profile
     // mode: the named profile of the shared configuration files, cached for 300 seconds.
     explicit AWSClientFactory(AWSCredentials credentials);
-    // For callers that already hold an identity, such as temporary keys with a session token
-    // from the environment; the record's keys and profile name are then not used.
-    AWSClientFactory(
-        AWSCredentials credentials, std::shared_ptr<AWS::CredentialsProvider> resolver);
+    // Temporary keys: the record's key pair signed together with the session token that came
+    // with it (from the environment, say); the profile name is not used.
+    static AWSClientFactory withSessionToken(AWSCredentials credentials, std::string sessionToken);
 
     const AWSCredentials &credentials() const { return m_credentials; }
     const std::shared_ptr<AWS::CredentialsProvider> &resolver() const { return m_resolver; }
@@ -71,6 +70,9 @@ public:
     ScanClient makeCodeBuildClient() const;
 
 private:
+    AWSClientFactory(
+        AWSCredentials credentials, std::shared_ptr<AWS::CredentialsProvider> resolver);
+
     AWS::ClientConfiguration configuration(AWS::ServiceDescriptor service) const;
     ScanClient make(AWS::ServiceDescriptor service) const;
 

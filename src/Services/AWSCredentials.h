@@ -16,6 +16,9 @@ struct AWSCredentials
     // both keys are ignored.
     std::optional<std::string> profileName;
 
+    // Whether the credentials come from a profile (a present, non-empty profileName).
+    bool usesProfile() const { return profileName && !profileName->empty(); }
+
     // {"accessKeyID", "secretAccessKey", "region"[, "profileName"]}, compact; an absent
     // profileName is left out, an empty one written as "". Throws EncodingError.
     std::string toJSON() const;

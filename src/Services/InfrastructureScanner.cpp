@@ -19,11 +19,6 @@ constexpr const char *profileStepText = "Getting credentials from profile...";
 constexpr const char *buildingStepText = "Building infrastructure map...";
 constexpr const char *completeStepText = "Scan complete";
 
-bool usesProfile(const AWSCredentials &credentials)
-{
-    return credentials.profileName && !credentials.profileName->empty();
-}
-
 QFuture<InfrastructureGraph> failedFuture(std::exception_ptr error)
 {
     QPromise<InfrastructureGraph> promise;
@@ -290,7 +285,7 @@ QFuture<InfrastructureGraph> InfrastructureScanner::scan(const AWSCredentials &c
         setIsScanning(false);
         return failedFuture(std::current_exception());
     }
-    if (usesProfile(credentials))
+    if (credentials.usesProfile())
         setCurrentStep(profileStepText);
 
     if (m_run)

@@ -202,3 +202,13 @@ ScanPlan ScanPlan::standard()
     };
     return plan;
 }
+
+ScanPlan ScanPlan::withSessionToken(std::string sessionToken)
+{
+    ScanPlan plan = standard();
+    plan.makeFactory = [token = std::move(sessionToken)](const AWSCredentials &credentials) {
+        return std::make_shared<AWSClientFactory>(
+            AWSClientFactory::withSessionToken(credentials, token));
+    };
+    return plan;
+}

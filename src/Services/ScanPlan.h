@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Everything a scan run does against AWS: making the client factory, the credential check
@@ -16,4 +17,7 @@ struct ScanPlan
     std::vector<ScanStep> steps;
 
     static ScanPlan standard();
+    // The standard plan for temporary keys: its factories sign with the credentials' key pair
+    // and this session token (AWSClientFactory::withSessionToken).
+    static ScanPlan withSessionToken(std::string sessionToken);
 };

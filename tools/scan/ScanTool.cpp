@@ -6,16 +6,14 @@
 // follow AWS_ENDPOINT_URL and AWS_ENDPOINT_URL_<SERVICE>. Exit status 0 on success, 1 when the
 // scan fails (its error on standard error), 2 for a wrong command line.
 
-#include "AWS/Credentials/StaticCredentialsProvider.h"
-#include "Services/AWSClientFactory.h"
 #include "Services/InfrastructureScanner.h"
+#include "Services/ScanPlan.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -73,7 +71,7 @@ int main(int argc, char **argv)
 
     AWSCredentials credentials;
     credentials.region = options->region;
-    ScanPlan plan = ScanPlan::standard();
+    std::string sessionToken;
     if (options->profile) {
         credentials.profileName = options->profile;
     } else {
@@ -84,17 +82,11 @@ int main(int argc, char **argv)
                          "give --profile\n";
             return 1;
         }
-        const std::string token = environment("AWS_SESSION_TOKEN");
-        if (!token.empty()) {
-            plan.makeFactory = [token](const AWSCredentials &keys) {
-                return std::make_shared<AWSClientFactory>(keys,
-                    std::make_shared<AWS::StaticCredentialsProvider>(
-                        keys.accessKeyID, keys.secretAccessKey, token));
-            };
-        }
+        sessionToken = environment("AWS_SESSION_TOKEN");
     }
 
-    InfrastructureScanner scanner(std::move(plan));
+    InfrastructureScanner scanner(
+        sessionToken.empty() ? ScanPlan::standard() : ScanPlan::withSessionToken(sessionToken));
     QObject::connect(&scanner, &InfrastructureScanner::currentStepChanged, &scanner,
         [&scanner] { std::cerr << scanner.currentStep() << std::endl; });
 
