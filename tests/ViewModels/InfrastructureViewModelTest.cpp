@@ -142,7 +142,7 @@ TEST_P(OpeningAProject, StartsFromTheStoredGraphWithoutScanning)
     EXPECT_TRUE(fake.scans.empty() && fake.keychainReads.empty());
 }
 
-const OpeningCase kOpeningCases[] = {
+const OpeningCase openingCases[] = {
     {"NothingStored", std::nullopt, false, {}},
     {"Undecodable", R"({"resources": {}, "edges": "not a list"})", false, {}},
     {"NoResources", InfrastructureGraph {}.toJSON(), true, {}},
@@ -158,7 +158,7 @@ const OpeningCase kOpeningCases[] = {
             .toJSON(),
         true, {{Kind::ec2, 1}, {Kind::glueJob, 3}}},
 };
-INSTANTIATE_TEST_SUITE_P(InfrastructureViewModel, OpeningAProject, testing::ValuesIn(kOpeningCases),
+INSTANTIATE_TEST_SUITE_P(InfrastructureViewModel, OpeningAProject, testing::ValuesIn(openingCases),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(InfrastructureViewModelTest, ASuccessfulRescanShowsAndStoresTheNewGraphInOrder)
