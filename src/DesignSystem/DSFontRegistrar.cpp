@@ -3,11 +3,11 @@
 #include "DesignSystem/DSFontFace.h"
 #include "DesignSystem/ResourceLocator.h"
 #include "DesignSystem/ToQString.h"
+#include "Platform/Diagnostics.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
 
-#include <iostream>
 #include <mutex>
 #include <set>
 
@@ -52,9 +52,9 @@ void DSFontRegistrar::registerBundledFonts(const std::optional<QString> &resourc
         if (registeredFiles.count(canonical) != 0)
             continue;
         if (QFontDatabase::addApplicationFont(canonical) < 0) {
-            std::cout << "[Fonts] failed to register " << face.name
-                      << ": the file is not a font this system can load ("
-                      << canonical.toStdString() << ")" << std::endl;
+            Diagnostics::printLine("[Fonts] failed to register " + std::string(face.name)
+                + ": the file is not a font this system can load (" + canonical.toStdString()
+                + ")");
             continue;
         }
         registeredFiles.insert(canonical);

@@ -1,8 +1,7 @@
 #include "Models/Project.h"
 
+#include "Platform/Diagnostics.h"
 #include "Platform/ProjectStore.h"
-
-#include <iostream>
 
 std::shared_ptr<Project> Project::create(
     std::string name, std::string awsRegion, std::string credentialKeychainID)
@@ -161,8 +160,7 @@ void Project::saveEncoded(Encode encode, std::optional<std::string> &bytesField,
         bytes = encode();
     } catch (const std::exception &) {
         // Storing nothing instead would throw away the last good value and date it as new.
-        std::cout << "[Project] a value could not be encoded; the previous one is kept"
-                  << std::endl;
+        Diagnostics::printLine("[Project] a value could not be encoded; the previous one is kept");
         return;
     }
     const Date now = std::chrono::system_clock::now();

@@ -1,5 +1,6 @@
 #include "Platform/ProjectStore.h"
 
+#include "Platform/Diagnostics.h"
 #include "Platform/ProjectStoreError.h"
 #include "Platform/SQLiteDatabase.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <string_view>
 
 namespace {
@@ -120,7 +120,8 @@ auto readColumn(SQLiteDatabase &db, std::string_view column, std::int64_t id, Re
             return std::nullopt;
         return read(statement);
     } catch (const SQLiteDatabase::Failure &failure) {
-        std::cout << "[ProjectStore] could not read a project: " << failure.what() << std::endl;
+        Diagnostics::printLine(
+            std::string("[ProjectStore] could not read a project: ") + failure.what());
         return std::nullopt;
     }
 }
@@ -392,8 +393,8 @@ void ProjectStore::write(std::int64_t id, std::initializer_list<Write> writes)
             throw;
         }
     } catch (const SQLiteDatabase::Failure &failure) {
-        std::cout << "[ProjectStore] could not save a change to a project: " << failure.what()
-                  << std::endl;
+        Diagnostics::printLine(
+            std::string("[ProjectStore] could not save a change to a project: ") + failure.what());
     }
 }
 

@@ -1,8 +1,9 @@
 #include "Platform/SecretStore.h"
 
+#include "Platform/Diagnostics.h"
+
 #include <libsecret/secret.h>
 
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -83,8 +84,8 @@ bool isUnavailable(const GError *error)
 // happened (the service's own words hold no secret).
 Status failure(const char *operation, const Error &error, bool acquiring = false)
 {
-    std::cout << "[Keychain] " << operation << " failed: " << (error ? error->message : "")
-              << std::endl;
+    Diagnostics::printLine(std::string("[Keychain] ") + operation
+        + " failed: " + (error && error->message != nullptr ? error->message : ""));
     if (!error)
         return SecretStore::internalComponent;
     if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)

@@ -1,10 +1,10 @@
 #include "AWS/Credentials/TokenCacheFile.h"
 
 #include "AWS/Credentials/CredentialResolutionError.h"
+#include "Platform/Diagnostics.h"
 #include "Platform/PrivateFile.h"
 
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 namespace AWS::TokenCacheFile {
@@ -28,8 +28,8 @@ void write(const std::string &path, const nlohmann::json &token, const char *tag
     try {
         PrivateFile::replace(path, token.dump(4));
     } catch (const PrivateFile::WriteError &error) {
-        std::cout << "[" << tag << "] could not save the renewed token: " << error.what()
-                  << std::endl;
+        Diagnostics::printLine(
+            std::string("[") + tag + "] could not save the renewed token: " + error.what());
     }
 }
 
