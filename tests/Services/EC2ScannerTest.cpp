@@ -96,14 +96,15 @@ TEST_F(EC2ScannerTest, VPCsAndSubnetsDefaultTheirFlagsToFalse)
 {
     ec2Answer("DescribeVpcs",
         "<vpcSet><item><vpcId>vpc-1</vpcId><cidrBlock>10.0.0.0/16</cidrBlock>"
-        "<state>available</state><ownerId>111</ownerId></item>"
+        "<state>available</state><ownerId>111</ownerId><instanceTenancy>dedicated</instanceTenancy>"
+        "</item>"
         "<item><cidrBlock>skipped</cidrBlock></item>"
         "<item><vpcId>vpc-2</vpcId><isDefault>true</isDefault></item></vpcSet>");
     const auto vpcs = scanner().scanVPCs();
     ASSERT_EQ(vpcs.size(), 2u);
     EXPECT_EQ(vpcs[0].properties,
         (Properties {{"cidrBlock", "10.0.0.0/16"}, {"state", "available"}, {"isDefault", "false"},
-            {"ownerId", "111"}}));
+            {"ownerId", "111"}, {"instanceTenancy", "dedicated"}}));
     EXPECT_EQ(vpcs[1].properties, (Properties {{"isDefault", "true"}}));
 
     ec2Answer("DescribeSubnets",
@@ -124,7 +125,8 @@ TEST_F(EC2ScannerTest, InstancesOfEveryReservationInOrder)
         "<reservationSet>"
         "<item><instancesSet>"
         "<item><instanceId>i-1</instanceId><subnetId>subnet-1</subnetId>"
-        "<imageId>ami-0abc</imageId><instanceType>t3.micro</instanceType><instanceState><name>stopped</name></instanceState>"
+        "<imageId>ami-0abc</imageId><instanceType>t3.micro</"
+        "instanceType><instanceState><name>stopped</name></instanceState>"
         "<ipAddress>203.0.113.9</ipAddress><privateIpAddress>10.0.0.5</privateIpAddress>"
         "<platform>windows</platform><platformDetails>Linux/UNIX</platformDetails>"
         "<placement><availabilityZone>us-east-1a</availabilityZone></placement>"

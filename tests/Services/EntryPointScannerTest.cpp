@@ -18,9 +18,11 @@ TEST_F(EntryPointScanners, LoadBalancersPageByMarker)
         "<LoadBalancerName>web</LoadBalancerName><Type>application</Type>"
         "<Scheme>internet-facing</Scheme><DNSName>web.example</DNSName>"
         "<State><Code>active</Code></State><CreatedTime>2024-01-02T03:04:05.678Z</CreatedTime>"
-        "<VpcId>vpc-1</VpcId><AvailabilityZones><member><ZoneName>a</ZoneName></member>"
+        "<VpcId>vpc-1</VpcId><AvailabilityZones><member><ZoneName>a</ZoneName>"
+        "<SubnetId>subnet-a</SubnetId></member>"
         "<member><SubnetId>no zone</SubnetId></member><member><ZoneName>b</ZoneName>"
-        "</member><member><ZoneName>c</ZoneName></member></AvailabilityZones>"
+        "<SubnetId>subnet-b</SubnetId></member><member><ZoneName>c</ZoneName></member>"
+        "</AvailabilityZones>"
         "<SecurityGroups><member>sg-1</member><member>sg-2</member></SecurityGroups>"
         "</member></LoadBalancers><NextMarker>m2</NextMarker>");
     queryAnswer("DescribeLoadBalancers",
@@ -36,7 +38,8 @@ TEST_F(EntryPointScanners, LoadBalancersPageByMarker)
     EXPECT_EQ(balancers[0].properties,
         (Properties {{"type", "application"}, {"scheme", "internet-facing"},
             {"dnsName", "web.example"}, {"state", "active"},
-            {"createdTime", "2024-01-02 03:04:05 +0000"}, {"availabilityZones", "a, b, c"}}));
+            {"createdTime", "2024-01-02 03:04:05 +0000"}, {"availabilityZones", "a, b, c"},
+            {"subnetIds", "subnet-a, no zone, subnet-b"}}));
     // Named by the ARN; a state without a code writes no key; no groups, no associations.
     EXPECT_EQ(balancers[1].name, "arn:lb/2");
     EXPECT_TRUE(balancers[1].properties.empty());

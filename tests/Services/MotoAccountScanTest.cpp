@@ -121,6 +121,7 @@ TEST_F(MotoAccountScan, VPCsAndSubnetsCarryTheirNamesAndPlaces)
     EXPECT_EQ(prod.properties.at("state"), "available");
     EXPECT_EQ(prod.properties.at("isDefault"), "false");
     EXPECT_EQ(prod.properties.at("ownerId"), "123456789012");
+    EXPECT_EQ(prod.properties.at("instanceTenancy"), "default");
     EXPECT_FALSE(prod.parentID);
 
     int defaults = 0;
@@ -221,6 +222,7 @@ TEST_F(MotoAccountScan, LoadBalancersAndTargetGroups)
     EXPECT_EQ(alb.properties.at("type"), "application");
     EXPECT_EQ(alb.properties.at("scheme"), "internet-facing");
     EXPECT_EQ(alb.properties.at("availabilityZones"), "us-east-1a, us-east-1b");
+    EXPECT_EQ(alb.properties.at("subnetIds"), id("publicA1") + ", " + id("publicA2"));
     EXPECT_TRUE(alb.properties.contains("dnsName"));
     EXPECT_TRUE(std::regex_match(alb.properties.at("createdTime"), dateForm));
 
