@@ -8,6 +8,7 @@
 // it stands (the inspector lists every property), is written where it is made.
 namespace ResourceProperties {
 
+inline constexpr char allocatedStorageGB[] = "allocatedStorageGB";
 inline constexpr char availabilityZone[] = "availabilityZone";
 inline constexpr char cidrBlock[] = "cidrBlock";
 inline constexpr char description[] = "description";
@@ -15,6 +16,7 @@ inline constexpr char engine[] = "engine";
 inline constexpr char handler[] = "handler";
 inline constexpr char imageId[] = "imageId";
 inline constexpr char instanceClass[] = "instanceClass";
+inline constexpr char instanceTenancy[] = "instanceTenancy";
 inline constexpr char instanceType[] = "instanceType";
 inline constexpr char mapPublicIpOnLaunch[] = "mapPublicIpOnLaunch";
 inline constexpr char memorySize[] = "memorySize";
@@ -24,6 +26,7 @@ inline constexpr char scheme[] = "scheme";
 inline constexpr char state[] = "state";
 inline constexpr char storageEncrypted[] = "storageEncrypted";
 inline constexpr char subnetId[] = "subnetId";
+inline constexpr char subnetIds[] = "subnetIds";
 inline constexpr char timeout[] = "timeout";
 inline constexpr char type[] = "type";
 

@@ -1,5 +1,7 @@
 #include "Services/Export/CloudFormationExporter.h"
 
+#include "Models/ResourceProperties.h"
+#include "Platform/UnicodeText.h"
 #include "Services/Export/ExportValue.h"
 #include "Services/Export/ExportedResources.h"
 #include "Services/Export/UniqueNames.h"
@@ -16,6 +18,9 @@
 namespace {
 
 using enum AWSServiceType;
+using ExportValue::appendUtf8;
+using ExportValue::property;
+using ExportValue::propertyOr;
 
 constexpr std::array kExportedKinds {
     vpc, subnet, internetGateway, securityGroup, ec2, rds, lambda, s3, elb, apiGateway};
@@ -50,11 +55,6 @@ bool needsEscapes(char32_t c)
 {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0xfeff
         || c == 0xfffe || c == 0xffff;
-}
-
-void appendUtf8(std::string &out, char32_t c)
-{
-    out += QString::fromUcs4(&c, 1).toStdString();
 }
 
 // A text value in YAML's single-quoted style, each quote doubled. A value holding a line break
@@ -106,18 +106,6 @@ std::string quoted(std::string_view value)
     }
     out += escaped ? '"' : '\'';
     return out;
-}
-
-const std::string *property(const AWSResource &resource, const char *key)
-{
-    const auto it = resource.properties.find(key);
-    return it == resource.properties.end() ? nullptr : &it->second;
-}
-
-std::string propertyOr(const AWSResource &resource, const char *key, std::string_view fallback)
-{
-    const std::string *value = property(resource, key);
-    return value != nullptr ? *value : std::string(fallback);
 }
 
 } // namespace
@@ -212,17 +200,19 @@ private:
         switch (resource.serviceType) {
         case vpc:
             head(resource, "AWS::EC2::VPC");
-            line("      CidrBlock: " + quoted(propertyOr(resource, "cidrBlock", "10.0.0.0/16")));
+            line("      CidrBlock: "
+                + quoted(propertyOr(resource, ResourceProperties::cidrBlock, "10.0.0.0/16")));
             line("      EnableDnsSupport: true");
             line("      EnableDnsHostnames: true");
             nameTag(resource);
             break;
         case subnet:
             head(resource, "AWS::EC2::Subnet");
-            line("      CidrBlock: " + quoted(propertyOr(resource, "cidrBlock", "")));
-            if (const std::string *zone = property(resource, "availabilityZone"))
+            line("      CidrBlock: "
+                + quoted(propertyOr(resource, ResourceProperties::cidrBlock, "")));
+            if (const std::string *zone = property(resource, ResourceProperties::availabilityZone))
                 line("      AvailabilityZone: " + quoted(*zone));
-            if (propertyOr(resource, "mapPublicIpOnLaunch", "") == "true")
+            if (ResourceProperties::isPublicSubnet(resource))
                 line("      MapPublicIpOnLaunch: true");
             parentReference(resource, "VpcId", vpc);
             nameTag(resource);
@@ -233,15 +223,18 @@ private:
         case securityGroup:
             head(resource, "AWS::EC2::SecurityGroup");
             line("      GroupDescription: "
-                + quoted(propertyOr(resource, "description", "Managed by CloudFormation")));
+                + quoted(propertyOr(
+                    resource, ResourceProperties::description, "Managed by CloudFormation")));
             parentReference(resource, "VpcId", vpc);
             nameTag(resource);
             break;
         case ec2:
             head(resource, "AWS::EC2::Instance");
             line("      ImageId: "
-                + quoted(propertyOr(resource, "imageId", "ami-0000000000000000")));
-            line("      InstanceType: " + quoted(propertyOr(resource, "instanceType", "t2.micro")));
+                + quoted(
+                    propertyOr(resource, ResourceProperties::imageId, "ami-0000000000000000")));
+            line("      InstanceType: "
+                + quoted(propertyOr(resource, ResourceProperties::instanceType, "t2.micro")));
             parentReference(resource, "SubnetId", subnet);
             nameTag(resource);
             break;
@@ -261,7 +254,8 @@ private:
         case apiGateway:
             head(resource, "AWS::ApiGateway::RestApi");
             line("      Name: " + quoted(resource.name));
-            if (const std::string *description = property(resource, "description"))
+            if (const std::string *description
+                = property(resource, ResourceProperties::description))
                 line("      Description: " + quoted(*description));
             line("");
             break;
@@ -291,12 +285,11 @@ private:
         head(balancer, "AWS::ElasticLoadBalancingV2::LoadBalancer");
         line("      Name: " + quoted(balancer.name));
         line("      Type: "
-            + quoted(QString::fromStdString(propertyOr(balancer, "type", "application"))
-                         .toLower()
-                         .toStdString()));
+            + quoted(UnicodeText::lowercased(
+                propertyOr(balancer, ResourceProperties::type, "application"))));
         std::vector<std::string> references;
         for (const std::string &subnetID :
-            ExportValue::listEntries(property(balancer, "subnetIds"))) {
+            ExportValue::listEntries(property(balancer, ResourceProperties::subnetIds))) {
             if (const AWSResource *target = m_resources.block(subnetID, subnet))
                 references.push_back(id(*target));
             else
@@ -315,13 +308,14 @@ private:
         head(database, "AWS::RDS::DBInstance");
         // The scan names a database by its instance identifier.
         line("      DBInstanceIdentifier: " + quoted(database.name));
-        line("      Engine: " + quoted(propertyOr(database, "engine", "mysql")));
+        line("      Engine: " + quoted(propertyOr(database, ResourceProperties::engine, "mysql")));
         line("      DBInstanceClass: "
-            + quoted(propertyOr(database, "instanceClass", "db.t3.micro")));
-        if (const auto storage
-            = ExportValue::wholeNumber(propertyOr(database, "allocatedStorageGB", "")))
+            + quoted(propertyOr(database, ResourceProperties::instanceClass, "db.t3.micro")));
+        if (const auto storage = ExportValue::wholeNumber(
+                propertyOr(database, ResourceProperties::allocatedStorageGB, "")))
             line("      AllocatedStorage: " + *storage);
-        if (const auto multiAZ = ExportValue::boolean(propertyOr(database, "multiAZ", "")))
+        if (const auto multiAZ
+            = ExportValue::boolean(propertyOr(database, ResourceProperties::multiAZ, "")))
             line("      MultiAZ: " + *multiAZ);
         line("      MasterUsername: 'CHANGE_NOW'");
         // The service makes the password and keeps it in Secrets Manager: a template never
@@ -334,8 +328,10 @@ private:
     {
         head(function, "AWS::Lambda::Function");
         line("      FunctionName: " + quoted(function.name));
-        line("      Runtime: " + quoted(propertyOr(function, "runtime", "python3.12")));
-        line("      Handler: " + quoted(propertyOr(function, "handler", "index.handler")));
+        line("      Runtime: "
+            + quoted(propertyOr(function, ResourceProperties::runtime, "python3.12")));
+        line("      Handler: "
+            + quoted(propertyOr(function, ResourceProperties::handler, "index.handler")));
         // A role ARN names its account; without one the service refuses the function outright.
         line("      Role: !Sub 'arn:aws:iam::${AWS::AccountId}:role/CHANGE_NOW'");
         line("      Code:");
@@ -343,10 +339,11 @@ private:
         line("          # Replace with actual code");
         line("          def handler(event, context):");
         line("            pass");
-        if (const auto timeout = ExportValue::wholeNumber(propertyOr(function, "timeout", ""), "s"))
+        if (const auto timeout
+            = ExportValue::wholeNumber(propertyOr(function, ResourceProperties::timeout, ""), "s"))
             line("      Timeout: " + *timeout);
-        if (const auto memory
-            = ExportValue::wholeNumber(propertyOr(function, "memorySize", ""), " MB"))
+        if (const auto memory = ExportValue::wholeNumber(
+                propertyOr(function, ResourceProperties::memorySize, ""), " MB"))
             line("      MemorySize: " + *memory);
         line("");
     }

@@ -1,8 +1,22 @@
 #include "Services/Export/ExportValue.h"
 
+#include <QString>
+
 #include <algorithm>
 
 namespace ExportValue {
+
+const std::string *property(const AWSResource &resource, const char *key)
+{
+    const auto it = resource.properties.find(key);
+    return it == resource.properties.end() ? nullptr : &it->second;
+}
+
+std::string propertyOr(const AWSResource &resource, const char *key, std::string_view fallback)
+{
+    const std::string *value = property(resource, key);
+    return value != nullptr ? *value : std::string(fallback);
+}
 
 std::optional<std::string> wholeNumber(std::string_view text, std::string_view unit)
 {
@@ -36,6 +50,11 @@ std::optional<std::string> boolean(std::string_view text)
     if (text == "true" || text == "false")
         return std::string(text);
     return std::nullopt;
+}
+
+void appendUtf8(std::string &out, char32_t scalar)
+{
+    out += QString::fromUcs4(&scalar, 1).toStdString();
 }
 
 } // namespace ExportValue

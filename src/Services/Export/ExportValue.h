@@ -1,13 +1,20 @@
 #pragma once
 
+#include "Models/AWSResource.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Values written without quotes, accepted only in their plain form so that no stored text can
-// reach the file as syntax.
+// The exports' reading of record values. Values written without quotes are accepted only in
+// their plain form, so that no stored text can reach a file as syntax.
 namespace ExportValue {
+
+// The value under `key`, or none.
+const std::string *property(const AWSResource &resource, const char *key);
+// The value under `key`, or `fallback` when the key is absent.
+std::string propertyOr(const AWSResource &resource, const char *key, std::string_view fallback);
 
 // The whole number that `text` holds, optionally followed by `unit` ("3s", "128 MB", "20"),
 // without leading zeros; nothing for any other text.
@@ -18,5 +25,8 @@ std::vector<std::string> listEntries(const std::string *text);
 
 // "true" or "false" as they stand; nothing for any other text.
 std::optional<std::string> boolean(std::string_view text);
+
+// Appends one Unicode scalar value as UTF-8.
+void appendUtf8(std::string &out, char32_t scalar);
 
 } // namespace ExportValue

@@ -1,5 +1,6 @@
 #include "Services/Export/TerraformExporter.h"
 
+#include "Models/ResourceProperties.h"
 #include "Platform/UnicodeText.h"
 #include "Services/Export/ExportValue.h"
 #include "Services/Export/ExportedResources.h"
@@ -17,6 +18,9 @@
 namespace {
 
 using enum AWSServiceType;
+using ExportValue::appendUtf8;
+using ExportValue::property;
+using ExportValue::propertyOr;
 
 constexpr std::array kExportedKinds {
     vpc, subnet, internetGateway, natGateway, securityGroup, ec2, rds, lambda, s3, elb, apiGateway};
@@ -59,12 +63,6 @@ std::string sanitize(std::string_view name)
     if (QChar::isNumber(kept.front()))
         return "_" + label.toStdString();
     return label.toLower().toStdString();
-}
-
-void appendUtf8(std::string &out, uint c)
-{
-    const auto scalar = static_cast<char32_t>(c);
-    out += QString::fromUcs4(&scalar, 1).toStdString();
 }
 
 // A quoted string of HCL's native syntax: backslash and quote escaped, line breaks and tabs as
@@ -110,24 +108,12 @@ std::string quoted(std::string_view value)
             } else if (c < 0x80) {
                 out += static_cast<char>(c);
             } else {
-                appendUtf8(out, c);
+                appendUtf8(out, static_cast<char32_t>(c));
             }
         }
     }
     out += '"';
     return out;
-}
-
-const std::string *property(const AWSResource &resource, const char *key)
-{
-    const auto it = resource.properties.find(key);
-    return it == resource.properties.end() ? nullptr : &it->second;
-}
-
-std::string propertyOr(const AWSResource &resource, const char *key, std::string_view fallback)
-{
-    const std::string *value = property(resource, key);
-    return value != nullptr ? *value : std::string(fallback);
 }
 
 std::string_view resourceType(AWSServiceType kind)
@@ -248,17 +234,20 @@ private:
         switch (resource.serviceType) {
         case vpc:
             head(resource);
-            line("  cidr_block = " + quoted(propertyOr(resource, "cidrBlock", "10.0.0.0/16")));
-            if (const std::string *tenancy = property(resource, "instanceTenancy"))
+            line("  cidr_block = "
+                + quoted(propertyOr(resource, ResourceProperties::cidrBlock, "10.0.0.0/16")));
+            if (const std::string *tenancy
+                = property(resource, ResourceProperties::instanceTenancy))
                 line("  instance_tenancy = " + quoted(*tenancy));
             tagEnding(resource);
             break;
         case subnet:
             head(resource);
-            line("  cidr_block = " + quoted(propertyOr(resource, "cidrBlock", "")));
-            if (const std::string *zone = property(resource, "availabilityZone"))
+            line("  cidr_block = "
+                + quoted(propertyOr(resource, ResourceProperties::cidrBlock, "")));
+            if (const std::string *zone = property(resource, ResourceProperties::availabilityZone))
                 line("  availability_zone = " + quoted(*zone));
-            if (propertyOr(resource, "mapPublicIpOnLaunch", "") == "true")
+            if (ResourceProperties::isPublicSubnet(resource))
                 line("  map_public_ip_on_launch = true");
             reference(resource.parentID, "vpc_id", vpc);
             tagEnding(resource);
@@ -270,7 +259,7 @@ private:
             break;
         case natGateway:
             head(resource);
-            if (const std::string *subnetID = property(resource, "subnetId"))
+            if (const std::string *subnetID = property(resource, ResourceProperties::subnetId))
                 reference(*subnetID, "subnet_id", subnet);
             tagEnding(resource);
             break;
@@ -278,15 +267,18 @@ private:
             head(resource);
             line("  name        = " + quoted(resource.name));
             line("  description = "
-                + quoted(propertyOr(resource, "description", "Managed by Terraform")));
+                + quoted(
+                    propertyOr(resource, ResourceProperties::description, "Managed by Terraform")));
             reference(resource.parentID, "vpc_id", vpc);
             tagEnding(resource);
             break;
         case ec2:
             head(resource);
             line("  ami           = "
-                + quoted(propertyOr(resource, "imageId", "ami-0000000000000000")));
-            line("  instance_type = " + quoted(propertyOr(resource, "instanceType", "t2.micro")));
+                + quoted(
+                    propertyOr(resource, ResourceProperties::imageId, "ami-0000000000000000")));
+            line("  instance_type = "
+                + quoted(propertyOr(resource, ResourceProperties::instanceType, "t2.micro")));
             reference(resource.parentID, "subnet_id", subnet);
             tagEnding(resource);
             break;
@@ -307,7 +299,8 @@ private:
         case apiGateway:
             head(resource);
             line("  name        = " + quoted(resource.name));
-            if (const std::string *description = property(resource, "description"))
+            if (const std::string *description
+                = property(resource, ResourceProperties::description))
                 line("  description = " + quoted(*description));
             line("}");
             line("");
@@ -322,12 +315,15 @@ private:
         head(database);
         // The scan names a database by its instance identifier.
         line("  identifier     = " + quoted(database.name));
-        line("  engine         = " + quoted(propertyOr(database, "engine", "mysql")));
-        line("  instance_class = " + quoted(propertyOr(database, "instanceClass", "db.t3.micro")));
-        if (const auto storage
-            = ExportValue::wholeNumber(propertyOr(database, "allocatedStorageGB", "")))
+        line("  engine         = "
+            + quoted(propertyOr(database, ResourceProperties::engine, "mysql")));
+        line("  instance_class = "
+            + quoted(propertyOr(database, ResourceProperties::instanceClass, "db.t3.micro")));
+        if (const auto storage = ExportValue::wholeNumber(
+                propertyOr(database, ResourceProperties::allocatedStorageGB, "")))
             line("  allocated_storage = " + *storage);
-        if (const auto multiAZ = ExportValue::boolean(propertyOr(database, "multiAZ", "")))
+        if (const auto multiAZ
+            = ExportValue::boolean(propertyOr(database, ResourceProperties::multiAZ, "")))
             line("  multi_az = " + *multiAZ);
         // The service makes the password and keeps it in Secrets Manager.
         line("  manage_master_user_password = true");
@@ -339,14 +335,17 @@ private:
     {
         head(function);
         line("  function_name = " + quoted(function.name));
-        line("  runtime       = " + quoted(propertyOr(function, "runtime", "python3.12")));
-        line("  handler       = " + quoted(propertyOr(function, "handler", "index.handler")));
+        line("  runtime       = "
+            + quoted(propertyOr(function, ResourceProperties::runtime, "python3.12")));
+        line("  handler       = "
+            + quoted(propertyOr(function, ResourceProperties::handler, "index.handler")));
         line("  role          = \"arn:aws:iam::role/CHANGE_NOW\"");
         line("  filename      = \"REPLACE_WITH_DEPLOYMENT_PACKAGE\"");
-        if (const auto timeout = ExportValue::wholeNumber(propertyOr(function, "timeout", ""), "s"))
+        if (const auto timeout
+            = ExportValue::wholeNumber(propertyOr(function, ResourceProperties::timeout, ""), "s"))
             line("  timeout = " + *timeout);
-        if (const auto memory
-            = ExportValue::wholeNumber(propertyOr(function, "memorySize", ""), " MB"))
+        if (const auto memory = ExportValue::wholeNumber(
+                propertyOr(function, ResourceProperties::memorySize, ""), " MB"))
             line("  memory_size = " + *memory);
         line("}");
         line("");
@@ -357,12 +356,11 @@ private:
         head(balancer);
         line("  name               = " + quoted(balancer.name));
         line("  load_balancer_type = "
-            + quoted(QString::fromStdString(propertyOr(balancer, "type", "application"))
-                         .toLower()
-                         .toStdString()));
+            + quoted(UnicodeText::lowercased(
+                propertyOr(balancer, ResourceProperties::type, "application"))));
         std::vector<std::string> references;
         for (const std::string &subnetID :
-            ExportValue::listEntries(property(balancer, "subnetIds"))) {
+            ExportValue::listEntries(property(balancer, ResourceProperties::subnetIds))) {
             if (const AWSResource *target = m_resources.block(subnetID, subnet))
                 references.push_back("aws_subnet." + label(*target) + ".id");
             else
@@ -396,7 +394,7 @@ std::string TerraformExporter::detectRegion() const
     if (region && !region->empty())
         return *region;
     for (const auto &[key, resource] : graph.resources) {
-        const auto zone = resource.properties.find("availabilityZone");
+        const auto zone = resource.properties.find(ResourceProperties::availabilityZone);
         if (zone != resource.properties.end()) {
             // A zone is its region's code and one letter (us-east-1a).
             const std::size_t length = UnicodeText::graphemeCount(zone->second);

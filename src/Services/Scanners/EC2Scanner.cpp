@@ -113,7 +113,7 @@ std::vector<AWSResource> EC2Scanner::scanVPCs() const
         putText(vpc, ResourceProperties::state, item["state"]);
         putFlagOrFalse(vpc, "isDefault", item["isDefault"]);
         putText(vpc, "ownerId", item["ownerId"]);
-        putText(vpc, "instanceTenancy", item["instanceTenancy"]);
+        putText(vpc, ResourceProperties::instanceTenancy, item["instanceTenancy"]);
         result.push_back(std::move(vpc));
     });
 }

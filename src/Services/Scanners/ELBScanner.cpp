@@ -45,7 +45,8 @@ std::vector<AWSResource> ELBScanner::scanLoadBalancers() const
             putList(balancer, "availabilityZones",
                 texts(item["AvailabilityZones"].items(), "ZoneName"));
             // The exports need a balancer's subnets: neither service makes one without them.
-            putList(balancer, "subnetIds", texts(item["AvailabilityZones"].items(), "SubnetId"));
+            putList(balancer, ResourceProperties::subnetIds,
+                texts(item["AvailabilityZones"].items(), "SubnetId"));
             balancer.parentID = item["VpcId"].string();
             balancer.associatedIDs = texts(item["SecurityGroups"].items());
             result.push_back(std::move(balancer));

@@ -25,7 +25,7 @@ std::vector<AWSResource> RDSScanner::scanDBInstances() const
             putText(database, "status", item["DBInstanceStatus"]);
             putBoolean(database, ResourceProperties::multiAZ, item["MultiAZ"]);
             putText(database, "storageType", item["StorageType"]);
-            putInteger(database, "allocatedStorageGB", item["AllocatedStorage"]);
+            putInteger(database, ResourceProperties::allocatedStorageGB, item["AllocatedStorage"]);
             putText(database, "endpoint", item["Endpoint"]["Address"]);
             putInteger(database, "port", item["Endpoint"]["Port"]);
             putText(database, ResourceProperties::availabilityZone, item["AvailabilityZone"]);
