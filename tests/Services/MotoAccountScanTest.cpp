@@ -1,4 +1,4 @@
-#include "MotoAccount.h"
+#include "Services/MotoAccount.h"
 #include "support/TestEnvironment.h"
 
 #include "Services/InfrastructureScanner.h"

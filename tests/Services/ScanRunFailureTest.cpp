@@ -1,4 +1,4 @@
-#include "ScannerTestSupport.h"
+#include "Services/ScannerTestSupport.h"
 
 #include "Services/InfrastructureScanner.h"
 

@@ -1,7 +1,7 @@
 #include "Views/Map/MapCanvasRenderer.h"
 
-#include "RecordingPaintDevice.h"
 #include "Views/Map/LayoutEngine.h"
+#include "Views/Map/RecordingPaintDevice.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

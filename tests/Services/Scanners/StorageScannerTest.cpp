@@ -1,4 +1,4 @@
-#include "ScannerTestSupport.h"
+#include "Services/ScannerTestSupport.h"
 
 #include "Services/Scanners/DocDBScanner.h"
 #include "Services/Scanners/DynamoDBScanner.h"

@@ -1,5 +1,5 @@
-#include "MotoAccount.h"
-#include "ScannerTestSupport.h"
+#include "Services/MotoAccount.h"
+#include "Services/ScannerTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include "Models/InfrastructureGraph.h"

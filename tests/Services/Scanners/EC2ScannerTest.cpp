@@ -1,4 +1,4 @@
-#include "ScannerTestSupport.h"
+#include "Services/ScannerTestSupport.h"
 
 #include "AWS/AWSError.h"
 #include "Services/Scanners/EC2Scanner.h"
@@ -125,8 +125,8 @@ TEST_F(EC2ScannerTest, InstancesOfEveryReservationInOrder)
         "<reservationSet>"
         "<item><instancesSet>"
         "<item><instanceId>i-1</instanceId><subnetId>subnet-1</subnetId>"
-        "<imageId>ami-0abc</imageId><instanceType>t3.micro</"
-        "instanceType><instanceState><name>stopped</name></instanceState>"
+        "<imageId>ami-0abc</imageId><instanceType>t3.micro</instanceType>"
+        "<instanceState><name>stopped</name></instanceState>"
         "<ipAddress>203.0.113.9</ipAddress><privateIpAddress>10.0.0.5</privateIpAddress>"
         "<platform>windows</platform><platformDetails>Linux/UNIX</platformDetails>"
         "<placement><availabilityZone>us-east-1a</availabilityZone></placement>"

@@ -1,4 +1,4 @@
-#include "ScannerTestSupport.h"
+#include "Services/ScannerTestSupport.h"
 
 #include "Services/Scanners/APIGatewayScanner.h"
 #include "Services/Scanners/ELBScanner.h"
