@@ -169,6 +169,41 @@ std::string thrownText(QFuture<InfrastructureGraph> future)
     return "<no error>";
 }
 
+// Holds the scan's worker inside a step until the test lets it go on.
+class Gate
+{
+public:
+    // On the worker: notes that the step was reached, then waits until released.
+    void pass()
+    {
+        m_reached = true;
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [&] { return m_open; });
+    }
+
+    // On the main thread, which keeps handling events meanwhile.
+    void waitUntilReached() const
+    {
+        while (!m_reached)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+    std::atomic<bool> m_reached = false;
+};
+
 const AWSCredentials keys {"AKIDEXAMPLE", "secret", "us-east-1", std::nullopt};
 
 TEST(InfrastructureScanner, ScanThatFindsNothingEndsCompleteAndEmpty)
@@ -472,23 +507,17 @@ TEST(InfrastructureScanner, EndPhaseAddsRoutingAndBalancingEdges)
 
 TEST(InfrastructureScanner, SecondScanWhileRunningIsRefused)
 {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<bool> started = false;
+    Gate gate;
     Script script;
     script.operations["Scanning VPCs..."]
         = {{[&](const ScanClient &) {
-                started = true;
-                std::unique_lock lock(mutex);
-                released.wait(lock, [&] { return release; });
+                gate.pass();
                 return std::vector<AWSResource> {make("vpc-1", AWSServiceType::vpc)};
             },
             {}}};
     InfrastructureScanner scanner(script.plan());
     auto first = scanner.scan(keys);
-    while (!started)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    gate.waitUntilReached();
     QCoreApplication::processEvents();
     const std::string stepBefore = scanner.currentStep();
 
@@ -499,28 +528,19 @@ TEST(InfrastructureScanner, SecondScanWhileRunningIsRefused)
     EXPECT_TRUE(scanner.isScanning());
     EXPECT_EQ(scanner.currentStep(), stepBefore);
 
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    gate.release();
     waitFor(first);
     EXPECT_EQ(first.result().resources.size(), 1u);
 }
 
 TEST(InfrastructureScanner, ScannerDestroyedMidScanStopsAndPublishesNothing)
 {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<bool> started = false;
+    Gate gate;
     std::atomic<int> laterSteps = 0;
     Script script;
     script.operations["Scanning VPCs..."]
         = {{[&](const ScanClient &) {
-                started = true;
-                std::unique_lock lock(mutex);
-                released.wait(lock, [&] { return release; });
+                gate.pass();
                 return std::vector<AWSResource> {make("vpc-1", AWSServiceType::vpc)};
             },
             {}}};
@@ -534,14 +554,9 @@ TEST(InfrastructureScanner, ScannerDestroyedMidScanStopsAndPublishesNothing)
     QObject::connect(
         scanner.get(), &InfrastructureScanner::discoveredCountsChanged, [&] { ++published; });
     auto future = scanner->scan(keys);
-    while (!started)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    gate.waitUntilReached();
     scanner.reset();
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    gate.release();
 
     QElapsedTimer timer;
     timer.start();
