@@ -3,14 +3,20 @@
 #include "Platform/Diagnostics.h"
 #include "Platform/ProjectStore.h"
 
+Project::Clock Project::systemClock()
+{
+    return [] { return std::chrono::system_clock::now(); };
+}
+
 std::shared_ptr<Project> Project::create(
-    std::string name, std::string awsRegion, std::string credentialKeychainID)
+    std::string name, std::string awsRegion, std::string credentialKeychainID, Clock clock)
 {
     auto project = std::shared_ptr<Project>(new Project());
     project->m_name = std::move(name);
     project->m_awsRegion = std::move(awsRegion);
     project->m_credentialKeychainID = std::move(credentialKeychainID);
-    project->m_createdAt = std::chrono::system_clock::now();
+    project->m_clock = std::move(clock);
+    project->m_createdAt = project->m_clock();
     return project;
 }
 
@@ -163,7 +169,7 @@ void Project::saveEncoded(Encode encode, std::optional<std::string> &bytesField,
         Diagnostics::printLine("[Project] a value could not be encoded; the previous one is kept");
         return;
     }
-    const Date now = std::chrono::system_clock::now();
+    const Date now = m_clock();
     const bool changedBytes = bytes != bytesField;
     if (attached())
         m_store->write(*m_id, {{bytesColumn, bytes}, {dateColumn, now}});

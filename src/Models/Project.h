@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ class Project : public QObject
 
 public:
     using Date = std::chrono::system_clock::time_point;
+    // Where a project reads the time for its creation date and the dates its saves stamp, so
+    // that tests can set it.
+    using Clock = std::function<Date()>;
+    static Clock systemClock();
 
     // One stored attribute; each is stored under its own name.
     struct Attribute
@@ -50,8 +55,8 @@ public:
     }};
 
     // A record not yet in any store: created now, no graph, no assessment, no dates besides.
-    static std::shared_ptr<Project> create(
-        std::string name, std::string awsRegion, std::string credentialKeychainID);
+    static std::shared_ptr<Project> create(std::string name, std::string awsRegion,
+        std::string credentialKeychainID, Clock clock = systemClock());
 
     const std::string &name() const { return m_name; }
     const std::string &awsRegion() const { return m_awsRegion; }
@@ -147,6 +152,7 @@ private:
     mutable std::optional<Date> m_lastAssessedAt;
     mutable bool m_lastAssessedAtLoaded = true;
 
+    Clock m_clock = systemClock();
     QPointer<ProjectStore> m_store;
     std::optional<std::int64_t> m_id;
     bool m_deleted = false;

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -29,9 +28,10 @@ private:
 using nimbrel::test::sampleAssessment;
 using nimbrel::test::sampleGraph;
 
-std::shared_ptr<Project> newProject()
+std::shared_ptr<Project> newProject(Project::Clock clock = Project::systemClock())
 {
-    return Project::create("Prod", "eu-west-1", "5F0C6E0B-8C1D-4E0E-9C55-2D3B0E4B6A11");
+    return Project::create(
+        "Prod", "eu-west-1", "5F0C6E0B-8C1D-4E0E-9C55-2D3B0E4B6A11", std::move(clock));
 }
 
 TEST(Project, NewProjectHoldsOnlyItsCreationValues)
@@ -104,13 +104,14 @@ TEST(Project, UndecodableBytesLoadAsNoneAndStay)
 
 TEST(Project, SavesTouchOnlyTheirOwnAttributes)
 {
-    const auto project = newProject();
+    Project::Date now = std::chrono::system_clock::now();
+    const auto project = newProject([&now] { return now; });
     project->saveAssessment(sampleAssessment());
     const auto assessedAt = project->lastAssessedAt();
     ASSERT_TRUE(assessedAt);
     EXPECT_EQ(project->lastScannedAt(), std::nullopt);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    now += std::chrono::milliseconds(2);
     project->saveGraph(sampleGraph());
     EXPECT_EQ(project->loadAssessment(), sampleAssessment());
     EXPECT_EQ(project->lastAssessedAt(), assessedAt);
