@@ -105,10 +105,12 @@ struct Request
     Status status = SecretStore::success;
 };
 
-Request begin(const char *operation, std::string_view serviceName, std::string_view account)
+// Without an account the request matches every item of the service.
+Request begin(
+    const char *operation, std::string_view serviceName, std::optional<std::string_view> account)
 {
     Request request;
-    if (!isValidAttribute(serviceName) || !isValidAttribute(account)) {
+    if (!isValidAttribute(serviceName) || (account && !isValidAttribute(*account))) {
         request.status = SecretStore::invalidParameter;
         return request;
     }
@@ -119,9 +121,13 @@ Request begin(const char *operation, std::string_view serviceName, std::string_v
         return request;
     }
     const std::string s(serviceName);
-    const std::string a(account);
-    request.attributes.reset(
-        secret_attributes_build(schema(), "service", s.c_str(), "account", a.c_str(), nullptr));
+    if (account) {
+        const std::string a(*account);
+        request.attributes.reset(
+            secret_attributes_build(schema(), "service", s.c_str(), "account", a.c_str(), nullptr));
+    } else {
+        request.attributes.reset(secret_attributes_build(schema(), "service", s.c_str(), nullptr));
+    }
     return request;
 }
 
@@ -164,6 +170,17 @@ Status withUnlockedItems(
             return failure(operation, Error(raw));
     }
     return SecretStore::success;
+}
+
+Status removeItems(std::string_view serviceName, std::optional<std::string_view> account)
+{
+    Request request = begin("delete", serviceName, account);
+    if (request.status != SecretStore::success)
+        return request.status;
+    return withUnlockedItems(
+        "delete", request, SECRET_SEARCH_NONE, [](SecretItem *item, GError **error) {
+            return secret_item_delete_sync(item, nullptr, error);
+        });
 }
 
 } // namespace
@@ -226,11 +243,10 @@ Status SecretStore::copy(
 
 Status SecretStore::remove(std::string_view serviceName, std::string_view account)
 {
-    Request request = begin("delete", serviceName, account);
-    if (request.status != success)
-        return request.status;
-    return withUnlockedItems(
-        "delete", request, SECRET_SEARCH_NONE, [](SecretItem *item, GError **error) {
-            return secret_item_delete_sync(item, nullptr, error);
-        });
+    return removeItems(serviceName, account);
+}
+
+Status SecretStore::removeAll(std::string_view serviceName)
+{
+    return removeItems(serviceName, std::nullopt);
 }

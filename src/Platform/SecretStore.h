@@ -38,4 +38,6 @@ public:
         std::string_view service, std::string_view account, std::optional<std::string> &data);
     // Deletes every item with this service and account; itemNotFound when there was none.
     static Status remove(std::string_view service, std::string_view account);
+    // Deletes every item of the service, whatever its account; itemNotFound when there was none.
+    static Status removeAll(std::string_view service);
 };

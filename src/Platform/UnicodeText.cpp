@@ -1,5 +1,6 @@
 #include "Platform/UnicodeText.h"
 
+#include <QByteArrayView>
 #include <QCollator>
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -27,6 +28,11 @@ bool isAscii(std::string_view text)
 }
 
 } // namespace
+
+bool isValidUTF8(std::string_view text)
+{
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
+}
 
 std::string composed(std::string_view text)
 {

@@ -8,6 +8,9 @@
 // QtCore's QString, QCollator and QTextBoundaryFinder rather than hand-rolled tables.
 namespace UnicodeText {
 
+// Whether the bytes are well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
+
 // Canonical composition (NFC).
 std::string composed(std::string_view text);
 

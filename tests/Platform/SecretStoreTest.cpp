@@ -5,11 +5,8 @@
 #include "support/PrivateKeyring.h"
 #include "support/ScopedEnvironment.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +16,7 @@
 
 namespace {
 
+using nimbrel::test::anyFileContains;
 using nimbrel::test::uniqueAccount;
 
 constexpr std::string_view testService = "com.nimbrel.test-secret-store";
@@ -64,20 +62,22 @@ TEST_F(SecretStoreTest, StatusesOfEachOperation)
     EXPECT_EQ(SecretStore::add(testService, "\xff", "x"), SecretStore::invalidParameter);
 }
 
-// Every byte under `folder`, file by file.
-bool anyFileContains(const QString &folder, const QByteArray &needle, int &filesSeen)
+TEST_F(SecretStoreTest, RemoveAllDeletesEveryAccountOfOneServiceOnly)
 {
-    QDirIterator it(
-        folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        ++filesSeen;
-        if (file.readAll().contains(needle))
-            return true;
-    }
-    return false;
+    const std::string service = "com.nimbrel.test-remove-all-" + uniqueAccount();
+    const std::string neighbour = service + "-neighbour";
+    EXPECT_EQ(SecretStore::removeAll(service), SecretStore::itemNotFound);
+    ASSERT_EQ(SecretStore::add(service, "one", "1"), SecretStore::success);
+    ASSERT_EQ(SecretStore::add(service, "two", "2"), SecretStore::success);
+    ASSERT_EQ(SecretStore::add(neighbour, "one", "kept"), SecretStore::success);
+
+    EXPECT_EQ(SecretStore::removeAll(service), SecretStore::success);
+    std::optional<std::string> data;
+    EXPECT_EQ(SecretStore::copy(service, "one", data), SecretStore::itemNotFound);
+    EXPECT_EQ(SecretStore::copy(service, "two", data), SecretStore::itemNotFound);
+    EXPECT_EQ(SecretStore::copy(neighbour, "one", data), SecretStore::success);
+    EXPECT_EQ(data, "kept");
+    SecretStore::remove(neighbour, "one");
 }
 
 TEST_F(SecretStoreTest, SavedCredentialsAreNotOnDiskInTheClear)
@@ -151,44 +151,11 @@ TEST(SecretStoreWithoutService, FailsAndNeverFallsBackToAFile)
 // shared one would disturb the tests running beside it.
 TEST(SecretStoreLocked, RefusesAccessWithoutUnlocking)
 {
-    const char *role = std::getenv("NIMBREL_LOCKED_KEYRING_CHILD");
-    if (role == nullptr) {
-        const QString session = QStringLiteral(NIMBREL_SOURCE_DIR "/scripts/keyring-session");
-        NIMBREL_REQUIRE_OR_SKIP(
-            !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
-                && !QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"))
-                        .isEmpty(),
-            "dbus-run-session and gnome-keyring-daemon are needed");
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NIMBREL_LOCKED_KEYRING_CHILD"), QStringLiteral("1"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(session,
-            {QCoreApplication::applicationFilePath(),
-                QStringLiteral("--gtest_filter=SecretStoreLocked.*")});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-        return;
-    }
-
+    NIMBREL_IN_OWN_KEYRING_SESSION("NIMBREL_LOCKED_KEYRING_CHILD");
     const std::string account = uniqueAccount();
     ASSERT_EQ(SecretStore::add(testService, account, "before"), SecretStore::success);
     KeychainService::save(AWSCredentials {"a", "s", "r", std::nullopt}, account);
-    QProcess lock;
-    lock.start(QStringLiteral("dbus-send"),
-        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-            QStringLiteral("--dest=org.freedesktop.secrets"),
-            QStringLiteral("/org/freedesktop/secrets"),
-            QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-            QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
-    ASSERT_TRUE(lock.waitForFinished(10000));
-    ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(nimbrel::test::lockTheKeyring());
 
     std::optional<std::string> data;
     EXPECT_EQ(SecretStore::add(testService, uniqueAccount(), "x"), SecretStore::interactionNotAllowed);
