@@ -38,6 +38,15 @@ public:
     // The HTTP status of the answer, when there was one.
     std::optional<int> statusCode() const noexcept { return m_statusCode; }
     const std::string &requestId() const noexcept { return m_requestId; }
+    // For a call that got no answer (network, timeout): the HTTP client's own result number
+    // (libcurl's), which callers outside the AWS layer report as the failure's code; 0 when
+    // there is none.
+    int transportCode() const noexcept { return m_transportCode; }
+    AWSError &setTransportCode(int code) noexcept
+    {
+        m_transportCode = code;
+        return *this;
+    }
 
 private:
     Kind m_kind;
@@ -45,6 +54,7 @@ private:
     std::string m_message;
     std::optional<int> m_statusCode;
     std::string m_requestId;
+    int m_transportCode = 0;
 };
 
 } // namespace AWS

@@ -86,6 +86,13 @@ std::string hostAndPort(const HttpRequest &request)
     return request.host + (request.port ? ":" + std::to_string(*request.port) : "");
 }
 
+[[noreturn]] void throwTransportError(CURLcode code, AWSError::Kind kind, std::string text)
+{
+    AWSError error(kind, std::move(text));
+    error.setTransportCode(int(code));
+    throw error;
+}
+
 [[noreturn]] void failTransfer(CURLcode code, const char *detail, const HttpRequest &request)
 {
     const std::string where = hostAndPort(request);
@@ -95,19 +102,22 @@ std::string hostAndPort(const HttpRequest &request)
     }
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
-        throw AWSError(AWSError::Kind::timeout, "The request to " + where + " timed out: " + text);
+        throwTransportError(
+            code, AWSError::Kind::timeout, "The request to " + where + " timed out: " + text);
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
-        throw AWSError(AWSError::Kind::network, "Could not connect to " + where + ": " + text);
+        throwTransportError(
+            code, AWSError::Kind::network, "Could not connect to " + where + ": " + text);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CACERT_BADFILE:
-        throw AWSError(
-            AWSError::Kind::network, "The secure connection to " + where + " failed: " + text);
+        throwTransportError(code, AWSError::Kind::network,
+            "The secure connection to " + where + " failed: " + text);
     default:
-        throw AWSError(AWSError::Kind::network, "The request to " + where + " failed: " + text);
+        throwTransportError(
+            code, AWSError::Kind::network, "The request to " + where + " failed: " + text);
     }
 }
 
@@ -259,7 +269,7 @@ CURLcode runTransfer(ThreadHandles handles, TransferState &state, const HttpRequ
             }
         } else {
             if (Clock::now() - state.lastActivity > inactivityLimit) {
-                throw AWSError(AWSError::Kind::timeout,
+                throwTransportError(CURLE_OPERATION_TIMEDOUT, AWSError::Kind::timeout,
                     "The request to " + hostAndPort(request) + " timed out: no data for "
                         + std::to_string(inactivityLimit.count()) + " ms.");
             }
