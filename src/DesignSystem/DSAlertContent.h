@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/AI/AIEndpoints.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,10 +43,11 @@ struct DSAlertContent
     // the same document.
     static constexpr const char *policyAddress = "nimbrel.app/iam-policy.json";
 
-    // The public status page of each AI provider (bare host names).
-    static constexpr const char *anthropicStatusHost = "status.anthropic.com";
-    static constexpr const char *deepSeekStatusHost = "status.deepseek.com";
-    static constexpr const char *openAIStatusHost = "status.openai.com";
+    // The public status page of each AI provider (bare host names): the build settings that
+    // the providers' time-out texts name too.
+    static constexpr const char *anthropicStatusHost = AIEndpoints::anthropicStatusHost;
+    static constexpr const char *deepSeekStatusHost = AIEndpoints::deepSeekStatusHost;
+    static constexpr const char *openAIStatusHost = AIEndpoints::openAIStatusHost;
 
     // Pure: no state, no input or output; callable from any thread.
     static DSAlertContent from(
