@@ -2,6 +2,9 @@
 
 #include "Models/AWSResource.h"
 
+#include <string>
+#include <string_view>
+
 // The keys of `AWSResource::properties` that are read back by name after the scan: by the map,
 // the inventory text and the exports. Each scanner writes them under these names, in the text
 // forms of PropertyText. A key that only its own scanner knows, and that is only ever shown as
@@ -29,6 +32,11 @@ inline constexpr char subnetId[] = "subnetId";
 inline constexpr char subnetIds[] = "subnetIds";
 inline constexpr char timeout[] = "timeout";
 inline constexpr char type[] = "type";
+
+// The value under `key`, or none.
+const std::string *value(const AWSResource &resource, const char *key);
+// The value under `key`, or `fallback` when the key is absent.
+std::string valueOr(const AWSResource &resource, const char *key, std::string_view fallback);
 
 // A subnet is public when "mapPublicIpOnLaunch" holds exactly "true"; any other value, or none,
 // makes it private.

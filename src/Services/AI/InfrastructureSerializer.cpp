@@ -1,5 +1,6 @@
 #include "Services/AI/InfrastructureSerializer.h"
 
+#include "Models/ResourceProperties.h"
 #include "Platform/UnicodeText.h"
 
 #include <algorithm>
@@ -8,13 +9,8 @@
 
 namespace {
 
+namespace Key = ResourceProperties;
 using Resources = std::vector<AWSResource>;
-
-std::string property(const AWSResource &resource, const std::string &key, std::string_view fallback)
-{
-    const auto found = resource.properties.find(key);
-    return found == resource.properties.end() ? std::string(fallback) : found->second;
-}
 
 // The graph's per-VPC gateway, group, table and balancer lists carry no order of their own, and
 // its name-sorted lists keep equal names in insertion order; ids settle both.
@@ -38,22 +34,20 @@ void appendVPC(
     std::vector<std::string> &lines, const InfrastructureGraph &graph, const AWSResource &vpc)
 {
     lines.push_back("VPC: " + vpc.name + " (ID: " + vpc.id + ")");
-    if (const auto cidr = vpc.properties.find("cidrBlock"); cidr != vpc.properties.end())
-        lines.push_back("  CIDR: " + cidr->second);
+    if (const std::string *cidr = Key::value(vpc, Key::cidrBlock))
+        lines.push_back("  CIDR: " + *cidr);
 
     if (const Resources subnets = byNameThenID(graph.subnets(vpc.id)); !subnets.empty()) {
         lines.push_back("  Subnets (" + count(subnets) + "):");
         for (const AWSResource &subnet : subnets) {
-            const auto isPublic = subnet.properties.find("mapPublicIpOnLaunch");
-            const bool publicAccess
-                = isPublic != subnet.properties.end() && isPublic->second == "true";
-            lines.push_back("    - " + subnet.name + " [" + (publicAccess ? "Public" : "Private")
-                + "] AZ: " + property(subnet, "availabilityZone", "unknown")
-                + ", CIDR: " + property(subnet, "cidrBlock", ""));
+            lines.push_back("    - " + subnet.name + " ["
+                + (Key::isPublicSubnet(subnet) ? "Public" : "Private")
+                + "] AZ: " + Key::valueOr(subnet, Key::availabilityZone, "unknown")
+                + ", CIDR: " + Key::valueOr(subnet, Key::cidrBlock, ""));
             for (const AWSResource &instance : byNameThenID(graph.instances(subnet.id))) {
                 lines.push_back("      EC2: " + instance.name
-                    + " (Type: " + property(instance, "instanceType", "unknown")
-                    + ", State: " + property(instance, "state", "unknown") + ")");
+                    + " (Type: " + Key::valueOr(instance, Key::instanceType, "unknown")
+                    + ", State: " + Key::valueOr(instance, Key::state, "unknown") + ")");
             }
         }
     }
@@ -69,12 +63,13 @@ void appendVPC(
         lines.push_back("  NAT Gateways (" + count(nats) + "):");
         for (const AWSResource &nat : nats)
             lines.push_back(
-                "    - " + nat.name + " in subnet " + property(nat, "subnetId", "unknown"));
+                "    - " + nat.name + " in subnet " + Key::valueOr(nat, Key::subnetId, "unknown"));
     }
     if (const Resources groups = byNameThenID(graph.securityGroups(vpc.id)); !groups.empty()) {
         lines.push_back("  Security Groups (" + count(groups) + "):");
         for (const AWSResource &group : groups)
-            lines.push_back("    - " + group.name + ": " + property(group, "description", ""));
+            lines.push_back(
+                "    - " + group.name + ": " + Key::valueOr(group, Key::description, ""));
     }
     if (const Resources tables = byNameThenID(graph.routeTables(vpc.id)); !tables.empty()) {
         lines.push_back("  Route Tables (" + count(tables) + "):");
@@ -85,8 +80,8 @@ void appendVPC(
         lines.push_back("  Load Balancers (" + count(balancers) + "):");
         for (const AWSResource &balancer : balancers) {
             lines.push_back("    - " + balancer.name
-                + " (Type: " + property(balancer, "type", "unknown")
-                + ", Scheme: " + property(balancer, "scheme", "unknown") + ")");
+                + " (Type: " + Key::valueOr(balancer, Key::type, "unknown")
+                + ", Scheme: " + Key::valueOr(balancer, Key::scheme, "unknown") + ")");
         }
     }
 
@@ -96,10 +91,11 @@ void appendVPC(
     if (!databases.empty()) {
         lines.push_back("  RDS Instances (" + count(databases) + "):");
         for (const AWSResource &db : databases) {
-            lines.push_back("    - " + db.name + " (Engine: " + property(db, "engine", "unknown")
-                + ", Class: " + property(db, "instanceClass", "unknown")
-                + ", MultiAZ: " + property(db, "multiAZ", "false")
-                + ", Encrypted: " + property(db, "storageEncrypted", "false") + ")");
+            lines.push_back("    - " + db.name
+                + " (Engine: " + Key::valueOr(db, Key::engine, "unknown")
+                + ", Class: " + Key::valueOr(db, Key::instanceClass, "unknown")
+                + ", MultiAZ: " + Key::valueOr(db, Key::multiAZ, "false")
+                + ", Encrypted: " + Key::valueOr(db, Key::storageEncrypted, "false") + ")");
         }
     }
     lines.emplace_back();

@@ -1,5 +1,7 @@
 #include "Services/Export/ExportValue.h"
 
+#include "Models/ResourceProperties.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -8,14 +10,12 @@ namespace ExportValue {
 
 const std::string *property(const AWSResource &resource, const char *key)
 {
-    const auto it = resource.properties.find(key);
-    return it == resource.properties.end() ? nullptr : &it->second;
+    return ResourceProperties::value(resource, key);
 }
 
 std::string propertyOr(const AWSResource &resource, const char *key, std::string_view fallback)
 {
-    const std::string *value = property(resource, key);
-    return value != nullptr ? *value : std::string(fallback);
+    return ResourceProperties::valueOr(resource, key, fallback);
 }
 
 std::optional<std::string> wholeNumber(std::string_view text, std::string_view unit)
