@@ -15,4 +15,12 @@ struct DSEasing
         curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
         return curve;
     }
+
+    // The usual ease-in-out curve: control points (0.42, 0) and (0.58, 1).
+    static QEasingCurve easeInOut()
+    {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return curve;
+    }
 };
