@@ -25,3 +25,38 @@ QColor MapPalette::colorForCategory(AWSServiceType type)
     }
     return networking;
 }
+
+QColor MapPalette::Page::labelColor()
+{
+    return QColor::fromRgbF(0, 0, 0, 0.85f);
+}
+
+QColor MapPalette::Page::secondaryLabelColor()
+{
+    return QColor::fromRgbF(0, 0, 0, 0.5f);
+}
+
+QColor MapPalette::Page::tint(SystemColor color)
+{
+    switch (color) {
+    case SystemColor::blue:
+        return blue;
+    case SystemColor::orange:
+        return orange;
+    case SystemColor::purple:
+        return purple;
+    case SystemColor::red:
+        return red;
+    case SystemColor::pink:
+        return pink;
+    case SystemColor::green:
+        return green;
+    case SystemColor::cyan:
+        return cyan;
+    case SystemColor::mint:
+        return mint;
+    case SystemColor::indigo:
+        return indigo;
+    }
+    return blue;
+}

@@ -36,4 +36,30 @@ struct MapPalette
 
     // The colour of the kind's category.
     static QColor colorForCategory(AWSServiceType type);
+
+    // The printed map (the PDF export): a white page, drawn in the platform's named colours in
+    // their forms for a light background.
+    struct Page
+    {
+        Page() = delete;
+
+        static constexpr QColor background {0xFF, 0xFF, 0xFF};
+        static constexpr QColor blue {0x00, 0x7A, 0xFF};
+        static constexpr QColor teal {0x30, 0xB0, 0xC7};
+        static constexpr QColor purple {0xAF, 0x52, 0xDE};
+        static constexpr QColor gray {0x8E, 0x8E, 0x93};
+        static constexpr QColor green {0x34, 0xC7, 0x59};
+        static constexpr QColor red {0xFF, 0x3B, 0x30};
+        static constexpr QColor orange {0xFF, 0x95, 0x00};
+        static constexpr QColor pink {0xFF, 0x2D, 0x55};
+        static constexpr QColor cyan {0x32, 0xAD, 0xE6};
+        static constexpr QColor mint {0x00, 0xC7, 0xBE};
+        static constexpr QColor indigo {0x58, 0x56, 0xD6};
+
+        // Primary text: black at 85 %; secondary text: black at 50 %.
+        static QColor labelColor();
+        static QColor secondaryLabelColor();
+        // A kind's tint colour on the page.
+        static QColor tint(SystemColor color);
+    };
 };

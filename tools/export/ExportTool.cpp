@@ -1,0 +1,136 @@
+// nimbrel-export: writes a stored graph as a CloudFormation template, a Terraform configuration
+// or the map's PDF, through the same exporters and file writer as the map's Export menu (the PDF
+// lays the graph out as the map does).
+
+#include "Services/Export/ExportFile.h"
+#include "Views/Export/MapExport.h"
+#include "Views/Map/LayoutEngine.h"
+
+#include <QGuiApplication>
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *usage
+    = "usage: nimbrel-export GRAPH.json cloudformation|terraform|pdf OUT --project NAME\n"
+      "                      [--region REGION]\n"
+      "  GRAPH.json  a graph in the stored JSON form\n"
+      "  OUT         the file to write (replaced whole, or left as it was on failure)\n"
+      "  --project   the project's name: the template's description, the PDF's title\n"
+      "  --region    the Terraform provider's region (else the graph's first zone decides)\n";
+
+struct UsageError
+{
+    std::string message;
+};
+
+struct Options
+{
+    std::string graphPath;
+    MapExportFormat format = MapExportFormat::pdf;
+    std::string outputPath;
+    std::optional<std::string> project;
+    std::string region;
+};
+
+Options parseArguments(const std::vector<std::string> &args)
+{
+    Options options;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        const auto value = [&]() -> const std::string & {
+            if (i + 1 >= args.size())
+                throw UsageError {arg + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "--project")
+            options.project = value();
+        else if (arg == "--region")
+            options.region = value();
+        else if (arg.starts_with("--"))
+            throw UsageError {"unknown option " + arg};
+        else
+            positional.push_back(arg);
+    }
+    if (positional.size() != 3)
+        throw UsageError {"expected GRAPH.json, a format and OUT"};
+    if (!options.project)
+        throw UsageError {"--project is required"};
+    options.graphPath = positional[0];
+    const std::string &format = positional[1];
+    if (format == "cloudformation")
+        options.format = MapExportFormat::cloudFormation;
+    else if (format == "terraform")
+        options.format = MapExportFormat::terraform;
+    else if (format == "pdf")
+        options.format = MapExportFormat::pdf;
+    else
+        throw UsageError {"the format is cloudformation, terraform or pdf, not " + format};
+    options.outputPath = positional[2];
+    return options;
+}
+
+int run(const Options &options)
+{
+    std::ifstream in(options.graphPath, std::ios::binary);
+    if (!in) {
+        std::cerr << "nimbrel-export: cannot read " << options.graphPath << "\n";
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto graph = InfrastructureGraph::fromJSON(text.str());
+    if (!graph) {
+        std::cerr << "nimbrel-export: " << options.graphPath
+                  << " is not a graph in the stored form\n";
+        return 1;
+    }
+    MapExport::Source source {std::move(*graph), {}, *options.project, options.region};
+    if (options.format == MapExportFormat::pdf)
+        source.layout = LayoutEngine().layout(source.graph);
+    const auto contents = MapExport::contents(options.format, source);
+    if (!contents) {
+        std::cerr << "nimbrel-export: the map has nothing to draw\n";
+        return 1;
+    }
+    try {
+        ExportFile::write(options.outputPath,
+            std::string_view(contents->constData(), static_cast<std::size_t>(contents->size())));
+    } catch (const ExportFile::WriteError &error) {
+        std::cerr << "nimbrel-export: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string &arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << usage;
+            return 0;
+        }
+    }
+    Options options;
+    try {
+        options = parseArguments(args);
+    } catch (const UsageError &error) {
+        std::cerr << "nimbrel-export: " << error.message << "\n" << usage;
+        return 2;
+    }
+    // The PDF's fonts need a GUI application, but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return run(options);
+}
