@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,8 @@ QFont systemFont(double size, QFont::Weight weight)
     font.setPointSizeF(size);
     font.setWeight(weight);
     font.setHintingPreference(QFont::PreferNoHinting);
+    // A map has a label per resource; Latin and other simple scripts then skip cosmetic shaping.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -60,8 +64,38 @@ struct TextStyle
 QPainterPath roundedRect(const QRectF &rect, double radius)
 {
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(rect, radius, radius);
     return path;
+}
+
+// `top` over `below` over the white page, as one opaque colour.
+QColor onPage(const QColor &top, const QColor &below)
+{
+    const auto blend = [](double a, double b, double alpha) { return a * alpha + b * (1 - alpha); };
+    const double belowAlpha = below.alphaF();
+    const double r = blend(below.redF(), 1, belowAlpha);
+    const double g = blend(below.greenF(), 1, belowAlpha);
+    const double b = blend(below.blueF(), 1, belowAlpha);
+    const double alpha = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(blend(top.redF(), r, alpha)),
+        static_cast<float>(blend(top.greenF(), g, alpha)),
+        static_cast<float>(blend(top.blueF(), b, alpha)));
+}
+
+// The first `count` user-perceived characters of a text, and how many there are. Most names are
+// plain ASCII, where a character is a byte (but for a CR LF pair), and need no boundary search.
+std::pair<QString, int> leading(std::string_view text, std::size_t count)
+{
+    const bool simple = std::all_of(text.begin(), text.end(),
+        [](char c) { return c != '\r' && static_cast<unsigned char>(c) < 0x80; });
+    if (simple) {
+        const std::size_t length = std::min(count, text.size());
+        return {QString::fromLatin1(text.data(), static_cast<qsizetype>(length)),
+            static_cast<int>(length)};
+    }
+    const std::string prefix = UnicodeText::graphemePrefix(text, count);
+    return {toQString(prefix), static_cast<int>(UnicodeText::graphemeCount(prefix))};
 }
 
 constexpr std::size_t kindIndex(AWSServiceType kind)
@@ -104,10 +138,8 @@ public:
                     drawSubnet(painter, child);
             }
         }
-        for (const LayoutEdge &edge : exporter.edges)
-            drawEdge(painter, edge);
-        for (const LayoutNode &node : exporter.nodes)
-            drawResources(painter, node);
+        drawEdges(painter, exporter.edges);
+        drawResources(painter, exporter.nodes);
     }
 
 private:
@@ -119,18 +151,32 @@ private:
         painter.drawText(QPointF(topLeft.x(), topLeft.y() + style.ascent), text);
     }
 
-    static void box(QPainter &painter, const QRectF &rect, double radius, const QColor &fill,
-        const QPen &stroke)
+    // The outline of a rounded box, a solid line of `width` centred on its edge, added to `path`
+    // as the ring between two rounded rectangles, which is the line's exact shape. Lines are
+    // filled this way because the PDF writer keeps only opaque lines as lines: a translucent one
+    // it would turn into an outline of many small segments.
+    static void addOutline(QPainterPath &path, const QRectF &rect, double radius, double width)
     {
-        const QPainterPath path = roundedRect(rect, radius);
-        painter.fillPath(path, fill);
-        painter.strokePath(path, stroke);
+        const double half = width / 2;
+        const double inner = std::max(radius - half, 0.0);
+        path.setFillRule(Qt::OddEvenFill);
+        path.addRoundedRect(rect.adjusted(-half, -half, half, half), radius + half, radius + half);
+        path.addRoundedRect(rect.adjusted(half, half, -half, -half), inner, inner);
+    }
+
+    static void box(QPainter &painter, const QRectF &rect, double radius, const QColor &fill,
+        const QColor &line, double width)
+    {
+        painter.fillPath(roundedRect(rect, radius), fill);
+        QPainterPath outline;
+        addOutline(outline, rect, radius, width);
+        painter.fillPath(outline, line);
     }
 
     void drawVPC(QPainter &painter, const LayoutNode &node)
     {
         const QRectF &r = node.rect;
-        box(painter, r, 16, withOpacity(Page::blue, 0.04), QPen(withOpacity(Page::blue, 0.25), 2));
+        box(painter, r, 16, withOpacity(Page::blue, 0.04), withOpacity(Page::blue, 0.25), 2);
         text(painter, m_vpcName, Page::blue, r.topLeft() + QPointF(20, 16),
             toQString(node.resource.name));
         const auto cidr = node.resource.properties.find(ResourceProperties::cidrBlock);
@@ -141,10 +187,12 @@ private:
 
     void drawGroup(QPainter &painter, const LayoutGroup &group)
     {
+        const QPainterPath outline = roundedRect(group.rect, 12);
+        painter.fillPath(outline, withOpacity(Page::gray, 0.04));
         QPen dashed(withOpacity(Page::gray, 0.5), 1);
         dashed.setDashPattern({4, 4});
         dashed.setDashOffset(0);
-        box(painter, group.rect, 12, withOpacity(Page::gray, 0.04), dashed);
+        painter.strokePath(outline, dashed);
         text(painter, m_semibold10, Page::secondaryLabelColor(),
             group.rect.topLeft() + QPointF(14, 10),
             toQString(rawValue(group.serviceType)).toUpper() + QStringLiteral(" · ")
@@ -156,73 +204,132 @@ private:
         const bool isPublic = ResourceProperties::isPublicSubnet(node.resource);
         const QColor &colour = isPublic ? Page::teal : Page::purple;
         const QRectF &r = node.rect;
-        box(painter, r, 10, withOpacity(colour, 0.06), QPen(withOpacity(colour, 0.3), 1.5));
+        box(painter, r, 10, withOpacity(colour, 0.06), withOpacity(colour, 0.3), 1.5);
         text(painter, m_semibold9, colour, r.topLeft() + QPointF(10, 8),
             isPublic ? QStringLiteral("Public") : QStringLiteral("Private"));
         text(painter, m_regular9, Page::secondaryLabelColor(), r.topLeft() + QPointF(10, 22),
-            toQString(UnicodeText::graphemePrefix(node.resource.name, 30)));
+            leading(node.resource.name, 30).first);
     }
 
-    static void drawEdge(QPainter &painter, const LayoutEdge &edge)
+    struct EdgeStyle
     {
         QColor colour;
-        double width = 1;
-        switch (edge.relationship) {
+        double width = 0;
+    };
+
+    // Colour and width of an edge's line; none for containment, which is not drawn. The writer
+    // keeps only opaque lines as lines (a translucent one it turns into an outline of many
+    // segments, a large part of a big map's document and of the time it takes), so a line takes
+    // the colour it has on the white page: its colour at 40 %.
+    static std::optional<EdgeStyle> edgeStyle(EdgeRelationship relationship)
+    {
+        const auto style = [](const QColor &colour, double width) {
+            return EdgeStyle {onPage(withOpacity(colour, 0.4), Qt::transparent), width};
+        };
+        switch (relationship) {
         case EdgeRelationship::contains:
-            return;
+            return std::nullopt;
         case EdgeRelationship::routes:
-            colour = Page::green;
-            width = 1.5;
-            break;
+            return style(Page::green, 1.5);
         case EdgeRelationship::secures:
-            colour = Page::red;
-            break;
+            return style(Page::red, 1);
         case EdgeRelationship::balances:
-            colour = Page::orange;
-            width = 2;
-            break;
+            return style(Page::orange, 2);
         case EdgeRelationship::associates:
-            colour = Page::gray;
-            break;
+            return style(Page::gray, 1);
         }
-        const QPointF from = edge.fromPoint;
-        const QPointF to = edge.toPoint;
-        const double middle = (from.y() + to.y()) / 2;
-        QPainterPath path(from);
-        path.cubicTo(QPointF(from.x(), middle), QPointF(to.x(), middle), to);
-        painter.strokePath(path, QPen(withOpacity(colour, 0.4), width));
+        return std::nullopt;
     }
 
-    void drawResources(QPainter &painter, const LayoutNode &node)
+    // Each edge a curve that leaves and enters vertically, no arrowhead; edges in a row that
+    // share a style are stroked as one path, in their order.
+    static void drawEdges(QPainter &painter, std::span<const LayoutEdge> edges)
+    {
+        QPainterPath run;
+        std::optional<EdgeRelationship> runRelationship;
+        const auto flush = [&] {
+            if (runRelationship && !run.isEmpty()) {
+                const auto style = edgeStyle(*runRelationship);
+                painter.strokePath(run, QPen(style->colour, style->width));
+            }
+            run = QPainterPath();
+        };
+        for (const LayoutEdge &edge : edges) {
+            if (!edgeStyle(edge.relationship))
+                continue;
+            if (edge.relationship != runRelationship) {
+                flush();
+                runRelationship = edge.relationship;
+            }
+            const QPointF from = edge.fromPoint;
+            const QPointF to = edge.toPoint;
+            const double middle = (from.y() + to.y()) / 2;
+            run.moveTo(from);
+            run.cubicTo(QPointF(from.x(), middle), QPointF(to.x(), middle), to);
+        }
+        flush();
+    }
+
+    static void collectResources(const LayoutNode &node, std::vector<const LayoutNode *> &out)
     {
         const AWSServiceType kind = node.resource.serviceType;
         if (kind != AWSServiceType::vpc && kind != AWSServiceType::subnet)
-            drawResource(painter, node);
+            out.push_back(&node);
         for (const LayoutNode &child : node.children)
-            drawResources(painter, child);
+            collectResources(child, out);
     }
 
-    void drawResource(QPainter &painter, const LayoutNode &node)
+    // The tiles of every resource but VPCs and subnets, with their names and icons. A map has
+    // one per resource, so what shares a colour is drawn as one shape: tiles never overlap one
+    // another or another tile's name, so the page is the same as drawing them one by one, and
+    // the document is a fraction of the size.
+    void drawResources(QPainter &painter, std::span<const LayoutNode> nodes)
     {
-        const AWSServiceType kind = node.resource.serviceType;
-        const QColor tint = Page::tint(tintColor(kind));
-        const QRectF &r = node.rect;
-        const double middle = r.center().x();
-        box(painter, QRectF(middle - 20, r.top() + 2, 40, 40), 6, withOpacity(tint, 0.1),
-            QPen(withOpacity(tint, 0.2), 1));
+        std::vector<const LayoutNode *> tiles;
+        for (const LayoutNode &node : nodes)
+            collectResources(node, tiles);
 
-        const std::string name = UnicodeText::graphemePrefix(node.resource.name, 14);
-        const auto written = static_cast<double>(UnicodeText::graphemeCount(name));
-        text(painter, m_regular8, withOpacity(Page::labelColor(), 0.7),
-            QPointF(middle - 2.5 * written, r.top() + 46), toQString(name));
+        constexpr std::size_t tints = static_cast<std::size_t>(SystemColor::indigo) + 1;
+        std::array<QPainterPath, tints> shapes;
+        for (const LayoutNode *node : tiles) {
+            const auto tint = static_cast<std::size_t>(tintColor(node->resource.serviceType));
+            shapes[tint].addRoundedRect(
+                QRectF(node->rect.center().x() - 20, node->rect.top() + 2, 40, 40), 6, 6);
+        }
+        for (std::size_t i = 0; i < tints; ++i) {
+            const QColor tint = Page::tint(static_cast<SystemColor>(i));
+            shapes[i].setFillRule(Qt::WindingFill);
+            // The writer keeps only opaque lines as lines, so the tile's outline takes the
+            // colour it has on the white page: the tint at 20 % over the tile's own fill. It
+            // differs from the translucent line only where a tile sits on a tinted box, by a
+            // few percent.
+            painter.setPen(QPen(onPage(withOpacity(tint, 0.2), withOpacity(tint, 0.1)), 1));
+            painter.setBrush(withOpacity(tint, 0.1));
+            painter.drawPath(shapes[i]);
+        }
+        painter.setBrush(Qt::NoBrush);
 
-        if (const QImage &image = icon(kind); !image.isNull()) {
-            painter.drawImage(QRectF(middle - 14, r.top() + 6, 28, 28), image);
-        } else {
-            const std::string letters = UnicodeText::graphemePrefix(rawValue(kind), 3);
-            const auto count = static_cast<double>(UnicodeText::graphemeCount(letters));
-            text(painter, m_bold10, tint, QPointF(middle - 3 * count, r.top() + 17),
-                toQString(letters));
+        painter.setFont(m_regular8.font);
+        painter.setPen(withOpacity(Page::labelColor(), 0.7));
+        for (const LayoutNode *node : tiles) {
+            const auto [name, written] = leading(node->resource.name, 14);
+            painter.drawText(QPointF(node->rect.center().x() - 2.5 * written,
+                                 node->rect.top() + 46 + m_regular8.ascent),
+                name);
+        }
+
+        painter.setFont(m_bold10.font);
+        for (const LayoutNode *node : tiles) {
+            const AWSServiceType kind = node->resource.serviceType;
+            const double middle = node->rect.center().x();
+            if (const QImage &image = icon(kind); !image.isNull()) {
+                painter.drawImage(QRectF(middle - 14, node->rect.top() + 6, 28, 28), image);
+                continue;
+            }
+            const auto [letters, count] = leading(rawValue(kind), 3);
+            painter.setPen(Page::tint(tintColor(kind)));
+            painter.drawText(
+                QPointF(middle - 3 * count, node->rect.top() + 17 + m_bold10.ascent), letters);
         }
     }
 
@@ -275,6 +382,8 @@ std::optional<QByteArray> PDFExporter::exportDocument() const
     const QSizeF size = pageSize(*page);
 
     QByteArray bytes;
+    // About what a map takes a resource, so the buffer seldom grows.
+    bytes.reserve(static_cast<qsizetype>(std::min<std::size_t>(nodes.size(), 100000) * 400));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
