@@ -2,7 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPalette>
+#include <QStringList>
 #include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -38,12 +40,45 @@ DSPlainText::DSPlainText(
     fitHeight();
 }
 
+void DSPlainText::setText(const QString &text)
+{
+    setPlainText(text);
+    applyBlockFormat();
+}
+
+void DSPlainText::setTextWithCodeSpans(const QString &text, const QFont &codeFont)
+{
+    clear();
+    QTextCursor cursor(document());
+    QTextCharFormat plain;
+    plain.setFont(document()->defaultFont());
+    QTextCharFormat code = plain;
+    code.setFont(codeFont);
+    const QStringList parts = text.split(QLatin1Char('`'));
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        cursor.insertText(parts[i], i % 2 == 1 ? code : plain);
+    applyBlockFormat();
+}
+
 void DSPlainText::setExtraLineSpacing(qreal points)
+{
+    m_extraLineSpacing = points;
+    applyBlockFormat();
+}
+
+void DSPlainText::setTextAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    applyBlockFormat();
+}
+
+void DSPlainText::applyBlockFormat()
 {
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
-    format.setLineHeight(points, QTextBlockFormat::LineDistanceHeight);
+    format.setLineHeight(m_extraLineSpacing, QTextBlockFormat::LineDistanceHeight);
+    format.setAlignment(m_alignment);
     cursor.mergeBlockFormat(format);
     fitHeight();
 }

@@ -15,15 +15,26 @@ public:
     DSPlainText(const QString &text, const QFont &font, const QColor &color, qreal width,
         QWidget *parent = nullptr);
 
+    // Replaces the text, keeping the line spacing and alignment.
+    void setText(const QString &text);
+    // The same, with the spans between backquotes in `codeFont` and the backquotes dropped:
+    // how the interface's own literal texts show a command as inline code. Every span is
+    // still inserted as plain text.
+    void setTextWithCodeSpans(const QString &text, const QFont &codeFont);
     // Extra space between lines, in points.
     void setExtraLineSpacing(qreal points);
+    // How every line is placed within the width (leading by default).
+    void setTextAlignment(Qt::Alignment alignment);
     // Lets the user select the text and copy it.
     void setSelectable(bool selectable);
 
     QString plainText() const { return toPlainText(); }
 
 private:
+    void applyBlockFormat();
     void fitHeight();
 
     qreal m_width;
+    qreal m_extraLineSpacing = 0;
+    Qt::Alignment m_alignment = Qt::AlignLeading;
 };

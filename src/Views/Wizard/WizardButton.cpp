@@ -1,0 +1,52 @@
+#include "Views/Wizard/WizardButton.h"
+
+#include "DesignSystem/Color.h"
+#include "Views/Wizard/DimmedButtonStyle.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPainter>
+
+WizardButton::WizardButton(const QString &text, const DSButtonStyle &style, QWidget *parent)
+    : DSButton(text, style, parent)
+    , m_style(style.clone())
+{ }
+
+void WizardButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        if (isEnabled())
+            setButtonStyle(*m_style);
+        else
+            setButtonStyle(DimmedButtonStyle(*m_style, disabledOpacity));
+    }
+    DSButton::changeEvent(event);
+}
+
+void WizardButton::focusInEvent(QFocusEvent *event)
+{
+    // Only for the keyboard: a click leaves no ring behind.
+    m_focusRing = event->reason() != Qt::MouseFocusReason;
+    DSButton::focusInEvent(event);
+}
+
+void WizardButton::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing = false;
+    DSButton::focusOutEvent(event);
+}
+
+void WizardButton::paintEvent(QPaintEvent *event)
+{
+    DSButton::paintEvent(event);
+    if (!m_focusRing || !hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body(rect());
+    const QRectF ring = body.adjusted(0.75, 0.75, -0.75, -0.75);
+    painter.setPen(QPen(Color::dsAccent, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    const qreal radius = buttonStyle().cornerRadius(ring);
+    painter.drawRoundedRect(ring, radius, radius);
+}
