@@ -268,8 +268,17 @@ QFuture<void> WizardViewModel::startScan(ProjectStore &store)
 
     m_scanner->scan(credentials())
         .then(this, [self = shared_from_this(), project, done](QFuture<InfrastructureGraph> scan) {
-            self->finishScan(project, scan);
-            done->finish();
+            // The scanner posts its last field changes before it delivers the result, but a
+            // scan that ended before this continuation was attached runs it at once, ahead of
+            // them. A turn of the event loop later they have all arrived.
+            WizardViewModel *model = self.get();
+            QMetaObject::invokeMethod(
+                model,
+                [self = std::move(self), project, done, scan] {
+                    self->finishScan(project, scan);
+                    done->finish();
+                },
+                Qt::QueuedConnection);
         });
     return future;
 }
@@ -284,9 +293,9 @@ void WizardViewModel::finishScan(
         setScanError(std::current_exception());
         return;
     }
-    // Deleted in another window meanwhile: its graph is not written into a record that no
-    // longer exists, and "Done" must not hand it over.
-    if (!project->persistentID()) {
+    // Deleted in another window meanwhile: "Done" must not hand over a project that no longer
+    // exists (the project itself drops the write).
+    if (project->isDeleted()) {
         setScanError(std::make_exception_ptr(ProjectDeletedDuringScanError()));
         return;
     }

@@ -6,6 +6,7 @@
 #include "Services/KeychainError.h"
 
 #include "support/FakeHttpServer.h"
+#include "support/FakeWizardServices.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDefaults.h"
 #include "support/WidgetTestHelpers.h"
@@ -15,10 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fstream>
 #include <map>
-#include <mutex>
 
 // Readable failures.
 void PrintTo(const ConnectionTestResult &result, std::ostream *out)
@@ -30,29 +29,8 @@ namespace {
 
 using Mode = WizardViewModel::CredentialMode;
 using nimbrel::test::FakeHttpServer;
+using nimbrel::test::Gate;
 using nimbrel::test::waitUntil;
-
-// Holds a worker until the test lets it go.
-class Gate
-{
-public:
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 void waitFor(const QFuture<void> &future)
 {
@@ -65,27 +43,6 @@ std::string text(const std::exception_ptr &error)
     return errorText(error);
 }
 
-// The standard plan with every client and operation replaced: the VPC step returns what
-// `vpcs` gives, every other step nothing.
-ScanPlan scriptedPlan(std::function<std::vector<AWSResource>()> vpcs)
-{
-    ScanPlan plan = ScanPlan::standard();
-    plan.verifyCredentials = [](AWSClientFactory &) {};
-    for (auto &step : plan.steps) {
-        step.run = {};
-        if (step.makeClient)
-            step.makeClient = [](AWSClientFactory &) { return ScanClient(); };
-        step.operations.clear();
-    }
-    plan.steps.front().operations.push_back({[vpcs](const ScanClient &) { return vpcs(); }, {}});
-    return plan;
-}
-
-AWSResource vpc(std::string id)
-{
-    return AWSResource {id, AWSServiceType::vpc, id, {}, std::nullopt, {}};
-}
-
 class WizardViewModelTest : public ::testing::Test
 {
 protected:
@@ -93,42 +50,7 @@ protected:
     {
         ASSERT_TRUE(storeDir.isValid());
         store = std::make_unique<ProjectStore>(storePath());
-        services.connect = [this](const AWSCredentials &credentials) {
-            connected.push_back(credentials);
-            if (connectFailure)
-                std::rethrow_exception(connectFailure);
-            return ScanClient();
-        };
-        services.describeRegions = [this](const ScanClient &) {
-            ++describeCalls;
-            return regionCount;
-        };
-        services.launchDryRun = [this](const ScanClient &) {
-            if (probeGate)
-                probeGate->wait();
-            if (probeFailure)
-                std::rethrow_exception(probeFailure);
-        };
-        services.saveCredentials
-            = [this](const AWSCredentials &credentials, const std::string &account) {
-                  if (keychainFailure)
-                      std::rethrow_exception(keychainFailure);
-                  keychain[account] = credentials;
-              };
-        services.removeCredentials
-            = [this](const std::string &account) { keychain.erase(account); };
-        services.scanPlan = scriptedPlan([this] {
-            if (scanGate)
-                scanGate->wait();
-            if (scanFailures > 0) {
-                --scanFailures;
-                throw AWS::AWSError::serviceError("AuthFailure",
-                    "AWS was not able to validate "
-                    "the provided access credentials",
-                    401);
-            }
-            return std::vector<AWSResource> {vpc("vpc-1"), vpc("vpc-2")};
-        });
+        services = fake.services();
     }
 
     std::shared_ptr<WizardViewModel> makeModel() { return WizardViewModel::create(services); }
@@ -138,7 +60,7 @@ protected:
         return storeDir.filePath(QStringLiteral("projects.sqlite")).toStdString();
     }
 
-    // A model whose form is filled in with keys, on the scan step.
+    // A model whose form is filled in with keys.
     std::shared_ptr<WizardViewModel> filledModel()
     {
         auto model = makeModel();
@@ -154,16 +76,7 @@ protected:
     std::unique_ptr<ProjectStore> store;
     WizardViewModel::Services services;
 
-    std::vector<AWSCredentials> connected;
-    std::exception_ptr connectFailure;
-    std::size_t regionCount = 17;
-    int describeCalls = 0;
-    std::exception_ptr probeFailure;
-    Gate *probeGate = nullptr;
-    std::exception_ptr keychainFailure;
-    std::map<std::string, AWSCredentials> keychain;
-    Gate *scanGate = nullptr;
-    int scanFailures = 0;
+    nimbrel::test::FakeWizardServices fake;
 };
 
 TEST_F(WizardViewModelTest, StartsOnTheProjectStepWithTheDefaultRegionAndKeyMode)
@@ -375,7 +288,7 @@ TEST_F(WizardViewModelTest, WriteProbeOutcomesDecideTheWarning)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        probeFailure = c.failure;
+        fake.probeFailure = c.failure;
         auto model = filledModel();
         model->setCurrentStep(1);
         waitFor(model->testConnection());
@@ -391,8 +304,8 @@ TEST_F(WizardViewModelTest, WriteProbeOutcomesDecideTheWarning)
 TEST_F(WizardViewModelTest, SuccessShowsWhileTheProbeRunsAndANewTestStartsAfresh)
 {
     Gate gate;
-    probeGate = &gate;
-    probeFailure = std::make_exception_ptr(
+    fake.probeGate = &gate;
+    fake.probeFailure = std::make_exception_ptr(
         AWS::AWSError(AWS::AWSError::Kind::timeout, "The request timed out."));
     auto model = filledModel();
     model->setCurrentStep(1);
@@ -407,11 +320,11 @@ TEST_F(WizardViewModelTest, SuccessShowsWhileTheProbeRunsAndANewTestStartsAfresh
     waitFor(first);
     EXPECT_TRUE(model->writeAccessUnchecked());
     // The form's credentials, trimmed, were the ones connected with.
-    ASSERT_EQ(connected.size(), 1u);
-    EXPECT_EQ(connected[0], model->credentials());
+    ASSERT_EQ(fake.connected.size(), 1u);
+    EXPECT_EQ(fake.connected[0], model->credentials());
 
     // A second test clears what the first left until its own outcome is known.
-    probeFailure = std::make_exception_ptr(
+    fake.probeFailure = std::make_exception_ptr(
         AWS::AWSError::serviceError("DryRunOperation", "Request would have succeeded.", 412));
     auto second = model->testConnection();
     EXPECT_FALSE(model->connectionTestResult());
@@ -423,7 +336,7 @@ TEST_F(WizardViewModelTest, SuccessShowsWhileTheProbeRunsAndANewTestStartsAfresh
 
 TEST_F(WizardViewModelTest, AFailureBeforeTheRegionsEndsTheTestWithTheErrorsText)
 {
-    connectFailure = std::make_exception_ptr(AWS::AWSError::serviceError(
+    fake.connectFailure = std::make_exception_ptr(AWS::AWSError::serviceError(
         "AuthFailure", "AWS was not able to validate the provided access credentials", 401));
     auto model = filledModel();
     waitFor(model->testConnection());
@@ -432,7 +345,7 @@ TEST_F(WizardViewModelTest, AFailureBeforeTheRegionsEndsTheTestWithTheErrorsText
         ConnectionTestResult::failure(
             "AuthFailure: AWS was not able to validate the provided access credentials (HTTP "
             "401)"));
-    EXPECT_EQ(describeCalls, 0);
+    EXPECT_EQ(fake.describeCalls, 0);
     EXPECT_FALSE(model->showWritePermissionAlert());
     EXPECT_FALSE(model->writeAccessUnchecked());
     EXPECT_FALSE(model->isTestingConnection());
@@ -545,7 +458,7 @@ TEST_F(WizardConnectionTest, RegionsAreCountedAndARefusedOrLostProbeStaysQuietOr
 TEST_F(WizardViewModelTest, AScanStartMakesTheProjectAndItsKeyringItemThenSavesTheGraph)
 {
     Gate gate;
-    scanGate = &gate;
+    fake.scanGate = &gate;
     auto model = filledModel();
     model->setCurrentStep(2);
     auto attempt = model->startScan(*store);
@@ -564,8 +477,8 @@ TEST_F(WizardViewModelTest, AScanStartMakesTheProjectAndItsKeyringItemThenSavesT
                     .match(QString::fromStdString(project->credentialKeychainID()))
                     .hasMatch())
         << project->credentialKeychainID();
-    ASSERT_EQ(keychain.size(), 1u);
-    EXPECT_EQ(keychain.at(project->credentialKeychainID()),
+    ASSERT_EQ(fake.keychain.size(), 1u);
+    EXPECT_EQ(fake.keychain.at(project->credentialKeychainID()),
         (AWSCredentials {"AKIAEXAMPLE", "secret", "eu-west-1", std::nullopt}));
     EXPECT_TRUE(model->scanner().isScanning());
 
@@ -586,12 +499,12 @@ TEST_F(WizardViewModelTest, AScanStartMakesTheProjectAndItsKeyringItemThenSavesT
     model->setAccessKeyID("AKIAOTHER");
     EXPECT_EQ(project->name(), "acme-production");
     EXPECT_EQ(model->createdProject(), project);
-    EXPECT_EQ(keychain.at(project->credentialKeychainID()).accessKeyID, "AKIAEXAMPLE");
+    EXPECT_EQ(fake.keychain.at(project->credentialKeychainID()).accessKeyID, "AKIAEXAMPLE");
 }
 
 TEST_F(WizardViewModelTest, AFailedScanThenASuccessfulRetryLeavesTwoProjectsAndHandsOverTheSecond)
 {
-    scanFailures = 1;
+    fake.scanFailures = 1;
     auto model = filledModel();
     model->setCurrentStep(2);
     waitFor(model->startScan(*store));
@@ -620,18 +533,18 @@ TEST_F(WizardViewModelTest, AFailedScanThenASuccessfulRetryLeavesTwoProjectsAndH
     EXPECT_FALSE(failed->infrastructureJSON());
     EXPECT_TRUE(second->infrastructureJSON());
     EXPECT_NE(failed->credentialKeychainID(), second->credentialKeychainID());
-    EXPECT_EQ(keychain.size(), 2u);
+    EXPECT_EQ(fake.keychain.size(), 2u);
 }
 
 TEST_F(WizardViewModelTest, AKeyringFailureStoresNothingAndKeepsAnEarlierAttemptsProject)
 {
-    scanFailures = 1;
+    fake.scanFailures = 1;
     auto model = filledModel();
     waitFor(model->startScan(*store));
     const auto earlier = model->createdProject();
     ASSERT_TRUE(earlier);
 
-    keychainFailure = std::make_exception_ptr(KeychainError::osError(-25291));
+    fake.keychainFailure = std::make_exception_ptr(KeychainError::osError(-25291));
     waitFor(model->startScan(*store));
     EXPECT_EQ(text(model->scanError()), "Keychain error: -25291");
     EXPECT_FALSE(model->scanComplete());
@@ -652,7 +565,7 @@ TEST_F(WizardViewModelTest, AProjectTheStoreRefusesLeavesNoKeyringItemBehind)
     ASSERT_TRUE(model->scanError());
     EXPECT_NE(text(model->scanError()).find("disk is full"), std::string::npos)
         << text(model->scanError());
-    EXPECT_TRUE(keychain.empty());
+    EXPECT_TRUE(fake.keychain.empty());
     EXPECT_FALSE(model->createdProject());
     EXPECT_TRUE(store->projects().empty());
 }
@@ -660,7 +573,7 @@ TEST_F(WizardViewModelTest, AProjectTheStoreRefusesLeavesNoKeyringItemBehind)
 TEST_F(WizardViewModelTest, AProjectDeletedDuringItsScanGetsNoGraphAndIsNotHandedOver)
 {
     Gate gate;
-    scanGate = &gate;
+    fake.scanGate = &gate;
     auto model = filledModel();
     auto attempt = model->startScan(*store);
     const auto project = model->createdProject();
@@ -679,7 +592,7 @@ TEST_F(WizardViewModelTest, AProjectDeletedDuringItsScanGetsNoGraphAndIsNotHande
 TEST_F(WizardViewModelTest, AnActionUnderWayOutlivesItsLastOwnerAndStillLandsItsOutcome)
 {
     Gate gate;
-    scanGate = &gate;
+    fake.scanGate = &gate;
     auto model = filledModel();
     QPointer<WizardViewModel> watched = model.get();
     auto attempt = model->startScan(*store);

@@ -91,7 +91,8 @@ WizardView::WizardView(ProjectStore &store, QWidget *parent, WizardViewModel::Se
     });
     connect(model, &WizardViewModel::currentStepChanged, this, &WizardView::showStep);
     connect(model, &WizardViewModel::canAdvanceChanged, this, &WizardView::followFooter);
-    connect(model, &WizardViewModel::scanCompleteChanged, this, &WizardView::followFooter);
+    connect(model, &WizardViewModel::scanCompleteChanged, this, &WizardView::followScanEnd);
+    connect(model, &WizardViewModel::scanErrorChanged, this, &WizardView::followScanEnd);
     connect(&model->scanner(), &InfrastructureScanner::isScanningChanged, this,
         &WizardView::followFooter);
 
@@ -179,10 +180,14 @@ void WizardView::followFooter()
     const bool scanning = m_viewModel->scanner().isScanning();
     m_footer->setState(m_viewModel->currentStep(), m_viewModel->canAdvance(),
         m_viewModel->scanComplete(), scanning);
-    // A finished scan: Done is where the keyboard goes next, unless the user is elsewhere.
-    QWidget *focused = focusWidget();
-    if (m_viewModel->currentStep() == 2 && !scanning
-        && (focused == nullptr || !focused->isEnabled() || !focused->isVisible()))
+}
+
+void WizardView::followScanEnd()
+{
+    followFooter();
+    // When the scan ends, the keyboard goes to what comes next: "Done", or "Retry scan".
+    if (m_viewModel->currentStep() == 2
+        && (m_viewModel->scanComplete() || m_viewModel->scanError()))
         QTimer::singleShot(0, this, &WizardView::focusFirstField);
 }
 

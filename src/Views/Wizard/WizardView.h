@@ -49,6 +49,7 @@ protected:
 private:
     void showStep();
     void followFooter();
+    void followScanEnd();
     void measure();
     void focusFirstField();
     QList<QWidget *> stepTabOrder() const;
