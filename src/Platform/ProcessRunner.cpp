@@ -72,6 +72,29 @@ struct SpawnSetup
     SpawnSetup &operator=(const SpawnSetup &) = delete;
 };
 
+std::vector<char *> pointers(const std::vector<std::string> &texts)
+{
+    std::vector<char *> result;
+    result.reserve(texts.size() + 1);
+    for (const std::string &text : texts)
+        result.push_back(const_cast<char *>(text.c_str()));
+    result.push_back(nullptr);
+    return result;
+}
+
+// A fresh signal state for the child: nothing blocked, SIGPIPE at its default.
+void resetSignals(posix_spawnattr_t &attributes, short flags)
+{
+    posix_spawnattr_setflags(&attributes, flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+}
+
 int waitFor(pid_t pid)
 {
     int status = 0;
@@ -96,22 +119,10 @@ Result run(const std::vector<std::string> &arguments, const Limits &limits)
     posix_spawn_file_actions_adddup2(&setup.actions, output.write.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&setup.actions, error.write.get(), STDERR_FILENO);
     // Its own process group, so that stopping it also stops what it started.
-    posix_spawnattr_setflags(
-        &setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    resetSignals(setup.attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&setup.attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
 
-    std::vector<char *> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char *> argv = pointers(arguments);
 
     pid_t pid = 0;
     const int started
@@ -187,6 +198,29 @@ Result run(const std::vector<std::string> &arguments, const Limits &limits)
     ::kill(pid, SIGKILL);
     waitFor(pid);
     return result;
+}
+
+int runDetaching(
+    const std::vector<std::string> &arguments, const std::vector<std::string> &environment)
+{
+    if (arguments.empty() || arguments.front().empty())
+        throw StartError("No program was given to run.");
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    resetSignals(setup.attributes, 0);
+
+    std::vector<char *> argv = pointers(arguments);
+    std::vector<char *> envp = pointers(environment);
+    pid_t pid = 0;
+    const int started
+        = ::posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data());
+    if (started != 0)
+        throw StartError(
+            "Could not start " + arguments.front() + ": " + std::strerror(started) + ".");
+    const int status = waitFor(pid);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 } // namespace ProcessRunner

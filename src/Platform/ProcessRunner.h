@@ -47,4 +47,12 @@ public:
 // `arguments[0]` is the program, looked up on PATH when it holds no "/".
 Result run(const std::vector<std::string> &arguments, const Limits &limits);
 
+// Runs a program whose own children are meant to outlive it (setsid -f, pkexec starting a
+// detached shell): its standard streams are the null device, so nothing it leaves running
+// holds a pipe of ours, and `environment` ("NAME=value" each) is all it gets. Waits for the
+// program itself, however long it takes, and returns its exit status (128 + the signal when a
+// signal ended it). `arguments[0]` must be a path.
+int runDetaching(
+    const std::vector<std::string> &arguments, const std::vector<std::string> &environment);
+
 } // namespace ProcessRunner
