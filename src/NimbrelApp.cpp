@@ -1,5 +1,7 @@
 #include "NimbrelApp.h"
 
+#include "Services/Update/UpdateService.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QMainWindow>
@@ -44,8 +46,8 @@ QPalette darkPalette()
     p.setColor(QPalette::Link, highlight.lighter(120));
     p.setColor(QPalette::LinkVisited, highlight.darker(110));
 
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
-                            QPalette::HighlightedText}) {
+    for (const auto role :
+        {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText}) {
         p.setColor(QPalette::Disabled, role, disabledText);
     }
     p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x44, 0x44, 0x44));
@@ -75,7 +77,8 @@ int NimbrelApp::main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
     QApplication::setOrganizationName(QStringLiteral("Nimbrel"));
-    QApplication::setApplicationVersion(QStringLiteral(NIMBREL_VERSION));
+    QApplication::setApplicationVersion(
+        QString::fromStdString(UpdateService::currentVersion().value_or(std::string())));
     applyDarkAppearance(app);
 
     makeMainWindow()->show();

@@ -21,8 +21,11 @@ std::optional<QString> ResourceLocator::resourceFolder()
     if (QCoreApplication::instance() == nullptr)
         return std::nullopt;
     const QDir executableDir(QCoreApplication::applicationDirPath());
+    // The build tree has build/resources beside or above each executable; the installed bundle
+    // has Contents/Resources above Contents/Linux.
     for (const QString &candidate : {executableDir.filePath(QStringLiteral("resources")),
-             executableDir.filePath(QStringLiteral("../resources"))}) {
+             executableDir.filePath(QStringLiteral("../resources")),
+             executableDir.filePath(QStringLiteral("../Resources"))}) {
         if (QFileInfo(candidate).isDir())
             return QDir::cleanPath(candidate);
     }

@@ -16,8 +16,8 @@ public:
     static constexpr const char *packageFolder = "Nimbrel_Nimbrel.bundle/Resources";
 
     // The application's resource folder: the folder "resources" beside the executable or in
-    // the executable's parent folder (the build tree and the installed bundle both have one
-    // of these). None when neither exists.
+    // the executable's parent folder (the build tree), or "Resources" in its parent folder (the
+    // installed bundle's Contents/Resources). None when none exists.
     static std::optional<QString> resourceFolder();
 
     static std::optional<QString> url(const QString &resource, const QString &extension,

@@ -343,7 +343,8 @@ void FakeHttpServer::serve(int client, int connection)
         bool hasLength = false;
         for (const auto &[name, value] : answer.headers) {
             response += name + ": " + value + "\r\n";
-            hasLength = hasLength || equalsIgnoringCase(name, "Content-Length");
+            hasLength = hasLength || equalsIgnoringCase(name, "Content-Length")
+                || equalsIgnoringCase(name, "Transfer-Encoding");
         }
         if (!hasLength) {
             response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";

@@ -30,6 +30,7 @@ public:
     struct Answer
     {
         int status = 200;
+        // A Content-Length is added unless one, or a Transfer-Encoding, is given here.
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
         // Wait this long after reading the request before answering.
