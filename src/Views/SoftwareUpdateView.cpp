@@ -10,13 +10,13 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -74,13 +74,21 @@ private:
     int m_angle = 0;
 };
 
+// The application's own icon at the icon's size, drawn for the screen's pixel density; an
+// empty picture when the resources lack it.
 QPixmap applicationIcon(qreal pixelRatio)
 {
     const std::optional<QString> path
         = ResourceLocator::url(QStringLiteral("AppIcon"), QStringLiteral("svg"));
-    if (!path)
+    QSvgRenderer renderer;
+    if (!path || !renderer.load(*path))
         return {};
-    QPixmap pixmap = QIcon(*path).pixmap(QSize(iconSize, iconSize), pixelRatio);
+    QPixmap pixmap(QSize(iconSize, iconSize) * pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(pixelRatio);
     return pixmap;
 }
 
