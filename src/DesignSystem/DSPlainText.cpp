@@ -91,14 +91,6 @@ void DSPlainText::setSelectable(bool selectable)
     viewport()->setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
 }
 
-void DSPlainText::setText(const QString &text)
-{
-    if (text == toPlainText())
-        return;
-    setPlainText(text);
-    fitHeight();
-}
-
 void DSPlainText::fitHeight()
 {
     const qreal height = document()->documentLayout()->documentSize().height();

@@ -29,8 +29,6 @@ public:
     void setSelectable(bool selectable);
 
     QString plainText() const { return toPlainText(); }
-    // Replaces the text and fits the height to it.
-    void setText(const QString &text);
 
 private:
     void applyBlockFormat();
