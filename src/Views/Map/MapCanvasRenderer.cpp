@@ -409,6 +409,18 @@ double MapCanvasRenderer::emphasis(AWSServiceType type) const
     return !highlightedServiceType || *highlightedServiceType == type ? 1.0 : 0.3;
 }
 
+namespace {
+
+// Boxes whose texts are shortened to their width; what reaches past the box stays within
+// these margins, the selection glow included.
+QRectF withTextMargins(const QRectF &rect)
+{
+    const double dx = rect.width() / 2 + 24;
+    return rect.adjusted(-dx, -24, dx, 24);
+}
+
+} // namespace
+
 void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
 {
     Frame frame(context.device());
@@ -425,13 +437,26 @@ void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
     context.setRenderHint(QPainter::Antialiasing, true);
     context.setRenderHint(QPainter::TextAntialiasing, true);
 
-    for (const LayoutNode &node : nodes) {
+    // A layout lists the VPC trees first, then the members of each group box, box after box;
+    // the members are leaves and never VPCs. When the lists have that shape, the VPC and
+    // subnet boxes are looked for among the trees only, and a group box off the drawn area
+    // skips its members unread: a large map is mostly group members.
+    std::size_t trees = 0;
+    while (trees < nodes.size() && nodes[trees].resource.serviceType == AWSServiceType::vpc)
+        ++trees;
+    std::size_t members = 0;
+    for (const LayoutGroup &group : groups)
+        members += static_cast<std::size_t>(std::max(group.count, 0));
+    const bool layoutShaped = trees + members == nodes.size();
+    const std::span<const LayoutNode> boxed = layoutShaped ? nodes.first(trees) : nodes;
+
+    for (const LayoutNode &node : boxed) {
         if (node.resource.serviceType == AWSServiceType::vpc)
             drawVPCContainer(context, frame, node);
     }
     for (const LayoutGroup &group : groups)
         drawGroupContainer(context, frame, group);
-    for (const LayoutNode &node : nodes) {
+    for (const LayoutNode &node : boxed) {
         for (const LayoutNode &child : node.children) {
             if (child.resource.serviceType == AWSServiceType::subnet)
                 drawSubnetContainer(context, frame, child);
@@ -443,8 +468,23 @@ void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
         if (frame.isVisible(extent))
             drawEdge(context, frame, edge);
     }
-    for (const LayoutNode &node : nodes)
-        drawResourceNodes(context, frame, node);
+    std::size_t next = 0;
+    if (layoutShaped) {
+        for (; next < trees; ++next)
+            drawResourceNodes(context, frame, nodes[next]);
+        // A group's members lie inside its box, and so do their drawings' margins.
+        for (const LayoutGroup &group : groups) {
+            const auto run
+                = nodes.subspan(next, static_cast<std::size_t>(std::max(group.count, 0)));
+            next += run.size();
+            if (!frame.isVisible(withTextMargins(group.rect)))
+                continue;
+            for (const LayoutNode &node : run)
+                drawResourceNodes(context, frame, node);
+        }
+    }
+    for (; next < nodes.size(); ++next)
+        drawResourceNodes(context, frame, nodes[next]);
 
     context.restore();
 }
@@ -456,7 +496,12 @@ void MapCanvasRenderer::drawVPCContainer(
     const auto cidr = node.resource.properties.find(ResourceProperties::cidrBlock);
     const bool hasCidr = cidr != node.resource.properties.end();
     if (!frame.isVisible(rect.adjusted(-2, -2, 2, 2))) {
-        // The texts are never shortened and may reach past the box's right edge.
+        // The texts are never shortened and may reach past the box's right edge, but never
+        // left of it or below their two lines: only a band that could hold them is measured.
+        if (frame.visible
+            && !frame.isVisible(QRectF(rect.left(), rect.top(),
+                std::max(0.0, frame.visible->right() - rect.left()) + 1, 48)))
+            return;
         double textRight
             = frame.mono11Semibold.metrics.horizontalAdvance(toQString(node.resource.name));
         if (hasCidr)
@@ -502,18 +547,6 @@ void MapCanvasRenderer::drawGroupContainer(
     Frame::drawText(context, frame.mono10, Color::withOpacity(MapPalette::fgDimmer, a), count,
         {rect.left() + rect.width() - 16, rect.top() + 12}, Anchor::topTrailing);
 }
-
-namespace {
-
-// Boxes whose texts are shortened to their width; what reaches past the box stays within
-// these margins, the selection glow included.
-QRectF withTextMargins(const QRectF &rect)
-{
-    const double dx = rect.width() / 2 + 24;
-    return rect.adjusted(-dx, -24, dx, 24);
-}
-
-} // namespace
 
 void MapCanvasRenderer::drawSubnetContainer(
     QPainter &context, const Frame &frame, const LayoutNode &node) const
@@ -592,7 +625,11 @@ void MapCanvasRenderer::drawEdge(
 void MapCanvasRenderer::drawResourceNodes(
     QPainter &context, const Frame &frame, const LayoutNode &node) const
 {
-    // The pre-order of LayoutNode::flattened(), walked without copying the subtree.
+    // The pre-order of LayoutNode::flattened(), walked without copying the subtree. Children
+    // lie inside their parent's box (VPCs and subnets enclose what they hold), so a box whose
+    // drawing would be off the drawn area has no child to draw either.
+    if (!node.children.empty() && !frame.isVisible(withTextMargins(node.rect)))
+        return;
     const AWSServiceType kind = node.resource.serviceType;
     if (kind != AWSServiceType::vpc && kind != AWSServiceType::subnet)
         drawResourceNode(context, frame, node);
