@@ -1,13 +1,13 @@
 #include "Models/InfrastructureGraph.h"
 
+#include "Models/EncodingError.h"
 #include "Platform/UnicodeText.h"
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
-
-using nlohmann::json;
 
 namespace {
 
@@ -35,131 +35,188 @@ std::vector<AWSResource> sortedByName(std::vector<AWSResource> resources)
     return resources;
 }
 
-json resourceToJSON(const AWSResource &resource)
+// The stored form is written by hand, member by member in the order it has always had (the
+// members of each object sorted by name), and read with simdjson: a graph of 50,000 resources
+// is several megabytes, read each time a project opens and written after each scan.
+
+// Appends the text as a JSON string. Only quotes, backslashes and control characters are
+// escaped (\b \f \n \r \t, the others as \u00XX); every other character stays as its UTF-8
+// bytes. Text that is not valid UTF-8 cannot be stored.
+void appendString(std::string &out, std::string_view text)
 {
-    json object = json::object();
-    object["id"] = resource.id;
-    object["serviceType"] = rawValue(resource.serviceType);
-    object["name"] = resource.name;
-    object["properties"] = resource.properties;
-    if (resource.parentID)
-        object["parentID"] = *resource.parentID;
-    object["associatedIDs"] = resource.associatedIDs;
-    return object;
+    if (!simdjson::validate_utf8(text.data(), text.size()))
+        throw EncodingError();
+    out += '"';
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.substr(start, i - start));
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(escaped, sizeof escaped);
+        }
+        }
+        start = i + 1;
+    }
+    out.append(text.substr(start));
+    out += '"';
+}
+
+void appendMember(std::string &out, std::string_view name, std::string_view value)
+{
+    out += '"';
+    out += name;
+    out += "\":";
+    appendString(out, value);
+}
+
+void appendResource(std::string &out, const AWSResource &resource)
+{
+    out += R"({"associatedIDs":[)";
+    for (std::size_t i = 0; i < resource.associatedIDs.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendString(out, resource.associatedIDs[i]);
+    }
+    out += "],";
+    appendMember(out, "id", resource.id);
+    out += ',';
+    appendMember(out, "name", resource.name);
+    out += ',';
+    if (resource.parentID) {
+        appendMember(out, "parentID", *resource.parentID);
+        out += ',';
+    }
+    out += R"("properties":{)";
+    bool first = true;
+    for (const auto &[key, value] : resource.properties) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, key);
+        out += ':';
+        appendString(out, value);
+    }
+    out += "},";
+    appendMember(out, "serviceType", rawValue(resource.serviceType));
+    out += '}';
 }
 
 // Thrown inside the reader only; fromJSON turns it into "no graph".
 struct Corrupt
 { };
 
-const json &member(const json &object, const char *name)
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+std::string_view text(element value)
 {
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null())
+    std::string_view result;
+    if (value.get_string().get(result) != simdjson::SUCCESS)
         throw Corrupt {};
-    return *it;
+    return result;
 }
 
-std::string stringMember(const json &object, const char *name)
+simdjson::dom::object object(element value)
 {
-    const json &value = member(object, name);
-    if (!value.is_string())
+    simdjson::dom::object result;
+    if (value.get_object().get(result) != simdjson::SUCCESS)
         throw Corrupt {};
-    return value.get<std::string>();
+    return result;
 }
 
-template<typename E> E enumMember(const json &object, const char *name)
+simdjson::dom::array array(element value)
 {
-    const auto value = fromRawValue<E>(stringMember(object, name));
-    if (!value)
+    simdjson::dom::array result;
+    if (value.get_array().get(result) != simdjson::SUCCESS)
         throw Corrupt {};
-    return *value;
+    return result;
 }
 
-AWSResource resourceFromJSON(const json &object)
+// The members of an object that the reader looks at, each its last value when a name is
+// given twice; a member that is null counts as missing.
+template<std::size_t N> struct Members
 {
-    if (!object.is_object())
+    std::array<std::optional<element>, N> values;
+
+    Members(simdjson::dom::object from, const std::array<std::string_view, N> &names)
+    {
+        for (const auto field : from) {
+            for (std::size_t i = 0; i < N; ++i) {
+                if (field.key == names[i]) {
+                    values[i] = field.value.is_null() ? std::nullopt : std::optional(field.value);
+                    break;
+                }
+            }
+        }
+    }
+
+    element required(std::size_t i) const
+    {
+        if (!values[i])
+            throw Corrupt {};
+        return *values[i];
+    }
+};
+
+template<typename E> E enumValue(element value)
+{
+    const auto parsed = fromRawValue<E>(text(value));
+    if (!parsed)
         throw Corrupt {};
+    return *parsed;
+}
+
+AWSResource resourceFromJSON(element value)
+{
+    const Members<6> members(
+        object(value), {"id", "serviceType", "name", "properties", "parentID", "associatedIDs"});
     AWSResource resource;
-    resource.id = stringMember(object, "id");
-    resource.serviceType = enumMember<AWSServiceType>(object, "serviceType");
-    resource.name = stringMember(object, "name");
-
-    const json &properties = member(object, "properties");
-    if (!properties.is_object())
-        throw Corrupt {};
-    for (const auto &[key, value] : properties.items()) {
-        if (!value.is_string())
-            throw Corrupt {};
-        resource.properties.emplace(key, value.get<std::string>());
-    }
-
-    if (const auto parent = object.find("parentID"); parent != object.end() && !parent->is_null()) {
-        if (!parent->is_string())
-            throw Corrupt {};
-        resource.parentID = parent->get<std::string>();
-    }
-
-    const json &associated = member(object, "associatedIDs");
-    if (!associated.is_array())
-        throw Corrupt {};
+    resource.id = text(members.required(0));
+    resource.serviceType = enumValue<AWSServiceType>(members.required(1));
+    resource.name = text(members.required(2));
+    for (const auto field : object(members.required(3)))
+        resource.properties.insert_or_assign(
+            std::string(field.key), std::string(text(field.value)));
+    if (members.values[4])
+        resource.parentID = std::string(text(*members.values[4]));
+    const simdjson::dom::array associated = array(members.required(5));
     resource.associatedIDs.reserve(associated.size());
-    for (const json &id : associated) {
-        if (!id.is_string())
-            throw Corrupt {};
-        resource.associatedIDs.push_back(id.get<std::string>());
-    }
+    for (const element id : associated)
+        resource.associatedIDs.emplace_back(text(id));
     return resource;
 }
 
-GraphEdge edgeFromJSON(const json &object)
+GraphEdge edgeFromJSON(element value)
 {
-    if (!object.is_object())
-        throw Corrupt {};
-    return GraphEdge {stringMember(object, "sourceID"), stringMember(object, "targetID"),
-        enumMember<EdgeRelationship>(object, "relationship")};
-}
-
-// Notes the member names of the top-level "resources" object in document order.
-class ResourceKeyOrder : public nlohmann::json_sax<json>
-{
-public:
-    std::vector<std::string> keys;
-
-    bool key(string_t &name) override
-    {
-        if (m_depth == 1)
-            m_inResources = name == "resources";
-        else if (m_depth == 2 && m_inResources)
-            keys.push_back(name);
-        return true;
-    }
-    bool start_object(std::size_t) override { return ++m_depth, true; }
-    bool end_object() override { return --m_depth, true; }
-    bool start_array(std::size_t) override { return ++m_depth, true; }
-    bool end_array() override { return --m_depth, true; }
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t &) override { return true; }
-    bool string(string_t &) override { return true; }
-    bool binary(binary_t &) override { return true; }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
-    {
-        return false;
-    }
-
-private:
-    int m_depth = 0;
-    bool m_inResources = false;
-};
-
-std::vector<std::string> resourceKeyOrder(std::string_view text)
-{
-    ResourceKeyOrder sax;
-    json::sax_parse(text.begin(), text.end(), &sax);
-    return std::move(sax.keys);
+    const Members<3> members(object(value), {"sourceID", "targetID", "relationship"});
+    return GraphEdge {std::string(text(members.required(0))),
+        std::string(text(members.required(1))), enumValue<EdgeRelationship>(members.required(2))};
 }
 
 } // namespace
@@ -262,54 +319,59 @@ std::map<AWSServiceType, std::vector<AWSResource>> InfrastructureGraph::resource
 
 std::string InfrastructureGraph::toJSON() const
 {
-    // The resources object is written member by member so that its members keep the map's
-    // order without an ordered JSON object, whose inserts are linear.
-    std::string out = R"({"resources":{)";
+    std::string out;
+    out.reserve(64 + resources.size() * 192 + edges.size() * 96);
+    out += R"({"resources":{)";
     bool first = true;
     for (const auto &[key, resource] : resources) {
         if (!first)
             out += ',';
         first = false;
-        out += json(key).dump();
+        appendString(out, key);
         out += ':';
-        out += resourceToJSON(resource).dump();
+        appendResource(out, resource);
     }
-    out += R"(},"edges":)";
-    json edgeArray = json::array();
-    for (const GraphEdge &edge : edges) {
-        edgeArray.push_back({{"sourceID", edge.sourceID}, {"targetID", edge.targetID},
-            {"relationship", rawValue(edge.relationship)}});
+    out += R"(},"edges":[)";
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += '{';
+        appendMember(out, "relationship", rawValue(edges[i].relationship));
+        out += ',';
+        appendMember(out, "sourceID", edges[i].sourceID);
+        out += ',';
+        appendMember(out, "targetID", edges[i].targetID);
+        out += '}';
     }
-    out += edgeArray.dump();
-    out += '}';
+    out += "]}";
     return out;
 }
 
-std::optional<InfrastructureGraph> InfrastructureGraph::fromJSON(std::string_view text)
+std::optional<InfrastructureGraph> InfrastructureGraph::fromJSON(std::string_view json)
 {
-    const json document = json::parse(text.begin(), text.end(), nullptr, false);
-    if (document.is_discarded() || !document.is_object())
+    // One parser per thread keeps its buffers between documents.
+    thread_local simdjson::dom::parser parser;
+    // A byte-order mark before the document is allowed, as it always was.
+    if (json.starts_with("\xEF\xBB\xBF"))
+        json.remove_prefix(3);
+    element document;
+    if (parser.parse(simdjson::padded_string(json)).get(document) != simdjson::SUCCESS)
         return std::nullopt;
-    // The object type sorts its members, so a second, light pass notes the order in which the
-    // members of "resources" were written: a graph read back iterates in that order.
-    std::vector<std::string> order = resourceKeyOrder(text);
 
     try {
-        InfrastructureGraph graph;
-        const json &resources = member(document, "resources");
-        const json &edges = member(document, "edges");
-        if (!resources.is_object() || !edges.is_array())
-            return std::nullopt;
+        const Members<2> members(object(document), {"resources", "edges"});
+        const simdjson::dom::object resourceMembers = object(members.required(0));
+        const simdjson::dom::array edgeList = array(members.required(1));
 
-        graph.resources.reserve(resources.size());
-        for (std::string &key : order) {
-            const auto it = resources.find(key);
-            if (it == resources.end() || graph.resources.contains(key))
-                continue; // a name given twice: the parser kept its last value
-            graph.resources.insert(std::move(key), resourceFromJSON(*it));
-        }
-        graph.edges.reserve(edges.size());
-        for (const json &edge : edges)
+        InfrastructureGraph graph;
+        graph.resources.reserve(resourceMembers.size());
+        // A name given twice keeps its first place and takes its last value (a record stored
+        // again under its key keeps the key's place), as a JSON object that holds each name once
+        // would; unlike such an object, an earlier value that is not a resource still fails.
+        for (const auto field : resourceMembers)
+            graph.resources.insert(std::string(field.key), resourceFromJSON(field.value));
+        graph.edges.reserve(edgeList.size());
+        for (const element edge : edgeList)
             graph.edges.push_back(edgeFromJSON(edge));
         return graph;
     } catch (const Corrupt &) {
