@@ -21,6 +21,11 @@ class ProjectStore;
 // ProjectStore every attribute write goes straight to disk, and the store hands out this one
 // object for its row, so every window that shows the project sees the same values and the
 // same change signals. Main thread only.
+//
+// A write that the store cannot commit (the file locked by another process past the busy
+// time-out, a full disk) throws ProjectStoreError from the setter or save that made it. The
+// project then keeps the values it had, which are the stored ones, and signals nothing; the
+// caller shows the error's text.
 class Project : public QObject
 {
     Q_OBJECT
@@ -81,10 +86,12 @@ public:
     // A fresh decode on every call; none when nothing is stored or the bytes do not decode.
     std::optional<InfrastructureGraph> loadGraph() const;
     // Stores the graph and stamps lastScannedAt. When the graph cannot be encoded the stored
-    // graph and its date stay as they were, so the last good scan is never lost.
+    // graph and its date stay as they were, so the last good scan is never lost. Throws
+    // ProjectStoreError when the store cannot write it (both attributes then stay).
     void saveGraph(const InfrastructureGraph &graph);
     std::optional<AIAssessment> loadAssessment() const;
     // Stores the assessment and stamps lastAssessedAt; on an encoding failure both stay.
+    // Throws ProjectStoreError when the store cannot write it.
     void saveAssessment(const AIAssessment &assessment);
 
     // The store's row id; absent while the project is in no store.

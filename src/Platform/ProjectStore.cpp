@@ -10,8 +10,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +130,33 @@ auto readColumn(SQLiteDatabase &db, std::string_view column, std::int64_t id, Re
     }
 }
 
+// Held while a store is opened. Processes that open one new store at once would otherwise
+// race to create its table and to switch its journal mode, and SQLite refuses one of them
+// at once rather than wait where the two could block each other. The lock is on the folder,
+// since a second descriptor of the store file itself would drop SQLite's own locks on it when
+// closed. Where the file system has no such locks, opening goes ahead without.
+class FolderLock
+{
+public:
+    explicit FolderLock(const fs::path &folder)
+        : m_descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_descriptor >= 0) {
+            while (::flock(m_descriptor, LOCK_EX) != 0 && errno == EINTR) { }
+        }
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    ~FolderLock()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor); // releases the lock
+    }
+
+private:
+    int m_descriptor;
+};
+
 // Ends a failed transaction; a rollback that fails too changes nothing more on disk.
 void rollBack(SQLiteDatabase &db) noexcept
 {
@@ -160,15 +191,17 @@ void ProjectStore::open()
     const fs::path file(m_path);
     const fs::path folder = file.parent_path();
     std::error_code error;
-    if (!folder.empty() && !fs::exists(folder, error)) {
+    // A folder that exists already, perhaps made a moment ago by another process opening the
+    // same store, is used as it is.
+    if (!folder.empty() && !fs::is_directory(folder, error)) {
         // Only the user may list or read the projects and their graphs.
-        if (!fs::create_directories(folder, error)
-            || (fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error),
-                error)) {
+        if (fs::create_directories(folder, error))
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+        if (error)
             fail("The folder for the project store, " + inQuotes(folder.string())
                 + ", could not be created: " + error.message() + ".");
-        }
     }
+    const FolderLock lock(folder.empty() ? fs::path(".") : folder);
 
     const bool isNew = !fs::exists(file, error);
     if (!isNew && !fs::is_regular_file(file, error))
@@ -187,12 +220,11 @@ void ProjectStore::open()
 
         const std::int64_t applicationID = m_db->queryInteger("PRAGMA application_id").value_or(0);
         const std::int64_t pageCount = m_db->queryInteger("PRAGMA page_count").value_or(0);
-        if (applicationID == 0 && pageCount == 0) {
+        if (applicationID == 0 && pageCount == 0)
             initialise();
-        } else if (applicationID != storeApplicationID) {
+        if (m_db->queryInteger("PRAGMA application_id").value_or(0) != storeApplicationID)
             fail("The file " + inQuotes(m_path)
                 + " is not a Nimbrel project store. It was left as it is.");
-        }
 
         const std::int64_t version = m_db->queryInteger("PRAGMA user_version").value_or(0);
         if (version > schemaVersion)
@@ -230,9 +262,14 @@ void ProjectStore::initialise()
 {
     m_db->execute("BEGIN IMMEDIATE");
     try {
-        m_db->execute("PRAGMA application_id = " + std::to_string(storeApplicationID));
-        m_db->execute("PRAGMA user_version = " + std::to_string(schemaVersion));
-        m_db->execute(createSchema);
+        // Another process opening the same new file may have set it up since it was looked
+        // at; the write lock taken above makes this second look the one that counts.
+        if (m_db->queryInteger("PRAGMA application_id").value_or(0) == 0
+            && m_db->queryInteger("SELECT count(*) FROM sqlite_schema").value_or(0) == 0) {
+            m_db->execute("PRAGMA application_id = " + std::to_string(storeApplicationID));
+            m_db->execute("PRAGMA user_version = " + std::to_string(schemaVersion));
+            m_db->execute(createSchema);
+        }
         m_db->execute("COMMIT");
     } catch (...) {
         rollBack(*m_db);
@@ -393,8 +430,7 @@ void ProjectStore::write(std::int64_t id, std::initializer_list<Write> writes)
             throw;
         }
     } catch (const SQLiteDatabase::Failure &failure) {
-        Diagnostics::printLine(
-            std::string("[ProjectStore] could not save a change to a project: ") + failure.what());
+        fail(std::string("The change to the project could not be saved: ") + failure.what() + ".");
     }
 }
 

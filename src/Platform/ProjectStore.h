@@ -90,8 +90,9 @@ private:
     static Value valueOf(const std::optional<Project::Date> &date);
     static Value valueOf(const std::optional<std::string> &bytes);
 
-    // Writes the values of one row in one transaction. Failures are reported on standard
-    // output: like an automatic save, the caller's operation itself does not fail.
+    // Writes the values of one row in one transaction, all or none. Throws ProjectStoreError
+    // when the transaction cannot be committed (the file locked past the busy time-out, the
+    // disk full); the row then holds what it held before.
     void write(std::int64_t id, std::initializer_list<Write> writes);
     std::optional<std::string> readBlob(std::int64_t id, Column column);
     std::optional<Project::Date> readDate(std::int64_t id, Column column);

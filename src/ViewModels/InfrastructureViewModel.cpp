@@ -1,6 +1,7 @@
 #include "ViewModels/InfrastructureViewModel.h"
 
 #include "Models/UserFacingError.h"
+#include "Platform/ProjectStoreError.h"
 #include "Services/InfrastructureScanner.h"
 #include "Services/KeychainService.h"
 
@@ -133,7 +134,12 @@ void InfrastructureViewModel::finishRescan(QFuture<InfrastructureGraph> scan)
         return;
     }
     setGraph(graph);
-    m_project->saveGraph(*graph);
+    try {
+        m_project->saveGraph(*graph);
+    } catch (const ProjectStoreError &) {
+        // The map shows what the scan found; the error says that it was not stored.
+        setError(std::current_exception());
+    }
     buildServiceGroups(*graph);
     setIsLoading(false);
 }

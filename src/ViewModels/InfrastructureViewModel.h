@@ -63,7 +63,9 @@ public:
     std::exception_ptr error() const { return m_error; }
 
     // Loads the credentials, runs a fresh scan and, when it delivers, shows and stores the new
-    // graph; every failure ends in error() with the graph and the stored project unchanged.
+    // graph; every failure ends in error() with the graph and the stored project unchanged,
+    // except a store that cannot write the new graph: the map then shows it, the project keeps
+    // its stored graph, and error() holds the store's ProjectStoreError.
     // A rescan that ends after its project was deleted changes nothing at all. The future
     // finishes when isLoading has gone back to false; it never holds an exception.
     QFuture<void> rescan();

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <sys/wait.h>
@@ -218,6 +220,109 @@ TEST_F(ProjectStoreTest, ASaveThroughAStaleCopyOfADeletedRowWritesNothing)
     EXPECT_EQ(reopened.projects()[0]->name(), "Next");
     EXPECT_EQ(reopened.projects()[0]->loadGraph(), std::nullopt);
     EXPECT_EQ(reopened.projects()[0]->lastScannedAt(), std::nullopt);
+}
+
+// Writes that the store cannot commit reach the caller, and the object keeps what is stored.
+struct RefusedWrite
+{
+    const char *name;
+    std::function<void(Project &)> write;
+};
+
+const RefusedWrite refusedWrites[] = {
+    {"setName", [](Project &p) { p.setName("Renamed"); }},
+    {"setLastScannedAt", [](Project &p) { p.setLastScannedAt(std::nullopt); }},
+    {"setInfrastructureJSON", [](Project &p) { p.setInfrastructureJSON(std::nullopt); }},
+    {"saveGraph", [](Project &p) { p.saveGraph(InfrastructureGraph {}); }},
+    {"saveAssessment", [](Project &p) { p.saveAssessment(AIAssessment {}); }},
+};
+
+TEST_F(ProjectStoreTest, AWriteTheStoreRefusesThrowsAndTheProjectKeepsItsStoredValues)
+{
+    ProjectStore store(path());
+    const auto project = Project::create("Kept", "us-east-1", "k");
+    store.insert(project);
+    project->saveGraph(sampleGraph());
+    project->saveAssessment(sampleAssessment());
+    const Snapshot stored = snapshot(*project);
+
+    // Another connection to the file makes every change to a row fail.
+    SQLiteDatabase other(path(), SQLiteDatabase::OpenMode::existing);
+    other.execute("CREATE TRIGGER refuse BEFORE UPDATE ON Project "
+                  "BEGIN SELECT RAISE(ABORT, 'refused by a test'); END");
+
+    int signals = 0;
+    QObject::connect(project.get(), &Project::changed, [&] { ++signals; });
+    for (const RefusedWrite &write : refusedWrites) {
+        SCOPED_TRACE(write.name);
+        try {
+            write.write(*project);
+            ADD_FAILURE() << "the refused write was not reported";
+        } catch (const ProjectStoreError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                "The change to the project could not be saved: refused by a test.");
+        }
+        EXPECT_EQ(snapshot(*project), stored);
+    }
+    EXPECT_EQ(signals, 0);
+
+    other.execute("DROP TRIGGER refuse");
+    ProjectStore reopened(path());
+    EXPECT_EQ(snapshot(*reopened.projects().at(0)), stored);
+}
+
+TEST_F(ProjectStoreTest, ASaveWhileAnotherProcessHoldsTheFileLockedFailsAfterTheBusyTimeOut)
+{
+    ProjectStore store(path());
+    const auto project = Project::create("Busy", "us-east-1", "b");
+    store.insert(project);
+
+    SQLiteDatabase other(path(), SQLiteDatabase::OpenMode::existing);
+    other.execute("BEGIN IMMEDIATE");
+    EXPECT_THROW(project->saveGraph(sampleGraph()), ProjectStoreError);
+    EXPECT_EQ(project->infrastructureJSON(), std::nullopt);
+    EXPECT_EQ(project->lastScannedAt(), std::nullopt);
+    other.execute("COMMIT");
+
+    project->saveGraph(sampleGraph());
+    EXPECT_EQ(ProjectStore(path()).projects().at(0)->loadGraph(), sampleGraph());
+}
+
+// Two processes that start at once (two windows of a first launch) both open the new store.
+TEST_F(ProjectStoreTest, TwoProcessesCreatingOneFreshStoreAtOnceBothOpenIt)
+{
+    for (int round = 0; round < 30; ++round) {
+        const std::string store
+            = folder() + "/round-" + std::to_string(round) + "/Nimbrel/projects.sqlite";
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 2; ++i) {
+            const pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                close(gate[1]);
+                char byte;
+                (void)!read(gate[0], &byte, 1); // returns once the parent closes its end
+                try {
+                    ProjectStore opened(store);
+                    std::_Exit(0);
+                } catch (const std::exception &error) {
+                    std::fprintf(stderr, "round %d: %s\n", round, error.what());
+                    std::_Exit(1);
+                }
+            }
+            children.push_back(child);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        EXPECT_NO_THROW(ProjectStore {store});
+    }
 }
 
 TEST_F(ProjectStoreTest, FileIsASchemaVersionedWALStoreInAPrivateFolder)

@@ -1,6 +1,7 @@
 #include "ViewModels/InfrastructureViewModel.h"
 
 #include "Platform/ProjectStore.h"
+#include "Platform/SQLiteDatabase.h"
 #include "Services/KeychainError.h"
 #include "Services/KeychainService.h"
 
@@ -308,6 +309,29 @@ TEST_F(InfrastructureViewModelTest, ARescanThatEndsAfterItsProjectWasDeletedChan
     EXPECT_TRUE(store.projects().empty());
     ProjectStore reopened(store.path());
     EXPECT_TRUE(reopened.projects().empty()) << "nothing was brought back";
+}
+
+TEST_F(InfrastructureViewModelTest, AGraphTheStoreCannotWriteIsShownWithTheStoresError)
+{
+    project->saveGraph(sampleGraph());
+    const auto stamp = project->lastScannedAt();
+    const auto model = open();
+    SQLiteDatabase other(store.path(), SQLiteDatabase::OpenMode::existing);
+    other.execute("CREATE TRIGGER refuse BEFORE UPDATE ON Project "
+                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+    auto rescan = model->rescan();
+    const InfrastructureGraph fresh = graphOf({{"q1", Kind::sqs}});
+    fake.deliver(0, fresh);
+    finish(rescan);
+
+    EXPECT_EQ(
+        errorText(model->error()), "The change to the project could not be saved: disk full.");
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(*model->graph(), fresh);
+    EXPECT_EQ(model->serviceGroups(), (std::vector<Group> {{Kind::sqs, 1}}));
+    EXPECT_EQ(project->loadGraph(), sampleGraph()) << "the project holds what is stored";
+    EXPECT_EQ(project->lastScannedAt(), stamp);
 }
 
 // The standard services: the credentials come from the desktop keyring and a real scanner asks
