@@ -176,26 +176,46 @@ void boxBlur(QImage &image, double sigma)
 } // namespace
 
 // A font of one frame with its metrics, measured once for the whole frame.
+//
+// Every frame draws thousands of short labels, and Qt's shaping is half the cost of text.
+// Printable ASCII needs none (its ligatures and kerning are cosmetic), so it is drawn with
+// shaping turned off; every other text is shaped, since shaping is what joins Arabic letters
+// and places a combining accent over its letter.
 struct TextStyle
 {
-    QFont font;
-    QFontMetricsF metrics;
+    QFont plain;
+    QFont shaped;
+    QFontMetricsF plainMetrics;
+    QFontMetricsF shapedMetrics;
 
     TextStyle(const QFont &f, QPaintDevice *device)
-        : font(f)
-        , metrics(f, device)
+        : plain(withoutShaping(f))
+        , shaped(f)
+        , plainMetrics(plain, device)
+        , shapedMetrics(shaped, device)
     { }
 
-    // The text's advance, as metrics.horizontalAdvance() gives it. Measuring a string shapes
-    // it as drawing it does, and thousands of centred names are drawn per frame; for printable
-    // ASCII the advance is the sum of the characters' advances and of the kerning of each pair,
-    // and these few values are measured once per frame instead.
+    static bool isPlain(const QString &text)
+    {
+        return std::all_of(text.begin(), text.end(),
+            [](QChar c) { return c.unicode() >= first && c.unicode() <= last; });
+    }
+
+    const QFont &fontFor(const QString &text) const { return isPlain(text) ? plain : shaped; }
+    // Line metrics are the face's own, the same with and without shaping.
+    double ascent() const { return plainMetrics.ascent(); }
+    double height() const { return plainMetrics.height(); }
+
+    // The text's advance, as drawing it takes. Measuring a string shapes it as drawing it
+    // does, and thousands of centred names are drawn per frame; for printable ASCII the
+    // advance is the sum of the characters' advances and of the kerning of each pair, and
+    // these few values are measured once per frame instead.
     double width(const QString &text) const
     {
-        const bool ascii = std::all_of(text.begin(), text.end(),
-            [](QChar c) { return c.unicode() >= first && c.unicode() <= last; });
-        if (!ascii || text.isEmpty())
-            return metrics.horizontalAdvance(text);
+        if (text.isEmpty())
+            return 0;
+        if (!isPlain(text))
+            return shapedMetrics.horizontalAdvance(text);
         if (advances.empty()) {
             advances.assign(count, unmeasured);
             kerning.assign(count * count, unmeasured);
@@ -206,13 +226,14 @@ struct TextStyle
             const std::size_t c = text[i].unicode() - first;
             double &advance = advances[c];
             if (std::isnan(advance))
-                advance = metrics.horizontalAdvance(text[i]);
+                advance = plainMetrics.horizontalAdvance(text[i]);
             sum += advance;
             if (i > 0) {
                 const std::size_t b = text[i - 1].unicode() - first;
                 double &kern = kerning[b * count + c];
                 if (std::isnan(kern))
-                    kern = metrics.horizontalAdvance(text.mid(i - 1, 2)) - advances[b] - advance;
+                    kern = plainMetrics.horizontalAdvance(text.mid(i - 1, 2)) - advances[b]
+                        - advance;
                 sum += kern;
             }
         }
@@ -220,6 +241,12 @@ struct TextStyle
     }
 
 private:
+    static QFont withoutShaping(QFont font)
+    {
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        return font;
+    }
+
     static constexpr char16_t first = 0x20;
     static constexpr char16_t last = 0x7e;
     static constexpr std::size_t count = last - first + 1;
@@ -279,7 +306,7 @@ struct MapCanvasRenderer::Frame
     {
         double &width = titleWidths[2 * static_cast<std::size_t>(type) + (bold ? 1 : 0)];
         if (std::isnan(width))
-            width = (bold ? title11Bold : title11Semibold).metrics.horizontalAdvance(title);
+            width = (bold ? title11Bold : title11Semibold).width(title);
         return width;
     }
 
@@ -295,10 +322,10 @@ struct MapCanvasRenderer::Frame
             x -= anchor == Anchor::center ? width / 2 : width;
         }
         if (anchor == Anchor::center)
-            y -= style.metrics.height() / 2;
-        context.setFont(style.font);
+            y -= style.height() / 2;
+        context.setFont(style.fontFor(text));
         context.setPen(color);
-        context.drawText(QPointF(x, y + style.metrics.ascent()), text);
+        context.drawText(QPointF(x, y + style.ascent()), text);
     }
 };
 
@@ -314,10 +341,6 @@ QFont systemFont(
     font.setWeight(weight);
     // Zooming scales the text continuously; hinting would make glyphs jump between sizes.
     font.setHintingPreference(QFont::PreferNoHinting);
-    // Every frame draws thousands of short labels. For scripts such as Latin, where shaping
-    // rules (ligatures, kerning) are cosmetic, Qt then skips them, which halves the cost of
-    // text; scripts that need shaping to be legible are still shaped.
-    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -502,11 +525,9 @@ void MapCanvasRenderer::drawVPCContainer(
             && !frame.isVisible(QRectF(rect.left(), rect.top(),
                 std::max(0.0, frame.visible->right() - rect.left()) + 1, 48)))
             return;
-        double textRight
-            = frame.mono11Semibold.metrics.horizontalAdvance(toQString(node.resource.name));
+        double textRight = frame.mono11Semibold.width(toQString(node.resource.name));
         if (hasCidr)
-            textRight = std::max(
-                textRight, frame.mono9_5.metrics.horizontalAdvance(toQString(cidr->second)));
+            textRight = std::max(textRight, frame.mono9_5.width(toQString(cidr->second)));
         if (!frame.isVisible(QRectF(rect.left(), rect.top(), 16 + textRight + 4, 48)))
             return;
     }
@@ -530,8 +551,8 @@ void MapCanvasRenderer::drawGroupContainer(
     const QString title = toQString(rawValue(group.serviceType)).toUpper();
     const QString count = QString::number(group.count);
     if (!frame.isVisible(rect.adjusted(-2, -2, 2, 2))) {
-        const double titleWidth = frame.mono10Semibold.metrics.horizontalAdvance(title);
-        const double countWidth = frame.mono10.metrics.horizontalAdvance(count);
+        const double titleWidth = frame.mono10Semibold.width(title);
+        const double countWidth = frame.mono10.width(count);
         const QRectF textExtent(
             std::min(rect.left(), rect.left() + rect.width() - 16 - countWidth - 4), rect.top(),
             std::max(rect.width(), 16 + titleWidth + 4), 40);

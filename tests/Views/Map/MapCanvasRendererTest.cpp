@@ -579,6 +579,35 @@ TEST(MapCanvasRenderer, DrawnNamesAreTruncated)
     EXPECT_NE(textOp(ops, "a-subnet-name-longer-than-31-c\u2026"), nullptr);
 }
 
+QImage nodeNamed(const std::string &name)
+{
+    Scene scene;
+    scene.nodes.push_back(node(resource("i-1", Kind::ec2, name), {10, 10, 100, 44}));
+    QImage image(120, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    scene.renderer().render(painter, QSizeF(image.size()));
+    return image;
+}
+
+// Names whose letters join or carry combining marks are shaped: each is drawn exactly as the
+// same text written with its letters already composed or joined.
+TEST(MapCanvasRenderer, NamesThatNeedShapingAreShaped)
+{
+    const struct
+    {
+        const char *name;
+        const char *drawnAs;
+    } cases[] = {
+        {"cafe\u0301", "caf\u00e9"},
+        {"y\u0301y\u0308", "\u00fd\u00ff"},
+        // Arabic "salam" and the same word in its joined presentation forms.
+        {"\u0633\u0644\u0627\u0645", "\ufeb3\ufefc\ufee1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(nodeNamed(c.name) == nodeNamed(c.drawnAs)) << c.name;
+}
+
 TEST(MapCanvasRenderer, SkippingTheInvisiblePartLeavesThePictureUnchanged)
 {
     // The real layout of a graph, drawn whole and drawn through a clip, which makes the
