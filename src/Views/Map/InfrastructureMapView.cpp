@@ -6,6 +6,7 @@
 #include "DesignSystem/DSSymbol.h"
 #include "Views/Map/MapCanvas.h"
 #include "Views/Map/MapPanels.h"
+#include "Views/Map/PlainLabel.h"
 #include "Views/Map/WheelEventAdapter.h"
 
 #include <QLabel>
@@ -19,14 +20,9 @@ namespace {
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel *label = plainLabel(text, font, color, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

@@ -5,6 +5,7 @@
 #include "DesignSystem/DSShadow.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
+#include "Views/Map/PlainLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -106,11 +107,9 @@ MapLegend::MapLegend(QWidget *parent)
         panelDistance + 10, panelDistance + 10, panelDistance + 10, panelDistance + 10);
     stack->setSpacing(3);
 
-    auto *title = new QLabel(QStringLiteral("LEGEND"), this);
     QFont titleFont = DSFont::mono(10, FontWeight::medium);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: %1").arg(Color::dsFgFaint.name()));
+    QLabel *title = plainLabel(QStringLiteral("LEGEND"), titleFont, Color::dsFgFaint, this);
     title->setContentsMargins(0, 0, 0, 2);
     stack->addWidget(title);
 
@@ -135,10 +134,9 @@ MapLegend::MapLegend(QWidget *parent)
         swatch->setPixmap(pixmap);
         swatch->setFixedSize(9, 9);
         row->addWidget(swatch, 0, Qt::AlignVCenter);
-        auto *label = new QLabel(text, this);
-        label->setFont(DSFont::inter(11, FontWeight::regular));
-        label->setStyleSheet(QStringLiteral("color: %1").arg(Color::dsFgDim.name()));
-        row->addWidget(label, 0, Qt::AlignVCenter);
+        row->addWidget(
+            plainLabel(text, DSFont::inter(11, FontWeight::regular), Color::dsFgDim, this), 0,
+            Qt::AlignVCenter);
         row->addStretch(1);
         stack->addLayout(row);
     }

@@ -3,6 +3,7 @@
 #include "DesignSystem/DSSymbol.h"
 #include "DesignSystem/SystemColors.h"
 #include "DesignSystem/ToQString.h"
+#include "Views/Map/PlainLabel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
@@ -45,13 +46,7 @@ QColor secondaryColor(const QWidget &widget)
 
 QLabel *plainLabel(const std::string &text, const QFont &font, const QColor &color)
 {
-    auto *label = new QLabel(toQString(text));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return plainLabel(toQString(text), font, color);
 }
 
 QLabel *symbolLabel(AWSServiceType kind, qreal size)
