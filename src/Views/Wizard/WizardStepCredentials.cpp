@@ -345,8 +345,18 @@ void WizardStepCredentials::followSelectedProfile()
 
 void WizardStepCredentials::followTestState()
 {
-    m_testButton->setSpinning(m_viewModel->isTestingConnection());
-    m_testButton->setEnabled(m_viewModel->canAdvance() && !m_viewModel->isTestingConnection());
+    const bool testing = m_viewModel->isTestingConnection();
+    const bool enabled = m_viewModel->canAdvance() && !testing;
+    // Disabling the button while it runs would send the keyboard on to the next control; it
+    // comes back to the button once the test is over.
+    if (!enabled && m_testButton->hasFocus())
+        m_returnFocusAfterTest = true;
+    m_testButton->setSpinning(testing);
+    m_testButton->setEnabled(enabled);
+    if (enabled && m_returnFocusAfterTest) {
+        m_returnFocusAfterTest = false;
+        m_testButton->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void WizardStepCredentials::followResult()

@@ -81,4 +81,5 @@ private:
     WizardLabel *m_writeCheckNote = nullptr;
     DSPlainText *m_errorDetail = nullptr;
     QMessageBox *m_alert = nullptr;
+    bool m_returnFocusAfterTest = false;
 };

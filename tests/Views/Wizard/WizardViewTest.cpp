@@ -274,8 +274,11 @@ TEST_F(WizardViewTest, AConnectedTestWhoseProbeCouldNotTellSaysSoUnderThePill)
     sheet->viewModel()->setAccessKeyID("AKIAEXAMPLE");
     sheet->viewModel()->setSecretAccessKey("secret");
     ASSERT_TRUE(credentials->testButton()->isEnabled());
-    nimbrel::test::click(*credentials->testButton());
+    credentials->testButton()->setFocus(Qt::TabFocusReason);
+    press(credentials->testButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !sheet->viewModel()->isTestingConnection(); }));
+    // The button was disabled while it ran; the keyboard is back on it.
+    EXPECT_TRUE(focusIsOn(credentials->testButton()));
     EXPECT_EQ(credentials->resultPill()->text(), QStringLiteral("✓ Connected (17 regions)"));
     EXPECT_EQ(credentials->resultPill()->kind(), DSPill::Kind::good);
     EXPECT_TRUE(credentials->writeCheckNote()->isVisibleTo(sheet.get()));
