@@ -424,4 +424,32 @@ TEST_F(WizardViewTest, WhileAScanRunsOnlyADisabledDoneIsShownAndTheAreaFitsTheSt
     EXPECT_GT(sheet->stepHeight(), 100);
 }
 
+TEST_F(WizardViewTest, AScanStillRunningWhenTheSheetIsCancelledEndsInItsProject)
+{
+    nimbrel::test::Gate gate;
+    fake.scanGate = &gate;
+    auto sheet = openSheet();
+    toCredentials(*sheet);
+    sheet->viewModel()->setAccessKeyID("AKIAEXAMPLE");
+    sheet->viewModel()->setSecretAccessKey("secret");
+    sheet->viewModel()->setCurrentStep(2);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return sheet->viewModel()->createdProject() != nullptr; }));
+    const auto project = sheet->viewModel()->createdProject();
+    QPointer<WizardViewModel> model = sheet->viewModel().get();
+
+    // Escape on the scan step closes the sheet; the scan goes on without it.
+    sheet->reject();
+    sheet.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(model);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return project->infrastructureJSON().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return model.isNull();
+    }));
+    EXPECT_EQ(store->projects().size(), 1u);
+}
+
 } // namespace
