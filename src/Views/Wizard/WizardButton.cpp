@@ -1,6 +1,7 @@
 #include "Views/Wizard/WizardButton.h"
 
 #include "DesignSystem/Color.h"
+#include "DesignSystem/DSPrimaryButtonStyle.h"
 #include "Views/Wizard/DimmedButtonStyle.h"
 
 #include <QEvent>
@@ -44,8 +45,12 @@ void WizardButton::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body(rect());
-    const QRectF ring = body.adjusted(0.75, 0.75, -0.75, -0.75);
-    painter.setPen(QPen(Color::dsAccent, 1.5));
+    // On the accent fill of a primary button an accent ring would not show: a dark one inset
+    // a little does.
+    const bool onAccent = dynamic_cast<const DSPrimaryButtonStyle *>(m_style.get()) != nullptr;
+    const qreal inset = onAccent ? 2.25 : 0.75;
+    const QRectF ring = body.adjusted(inset, inset, -inset, -inset);
+    painter.setPen(QPen(onAccent ? Color::dsAccentInk : Color::dsAccent, 1.5));
     painter.setBrush(Qt::NoBrush);
     const qreal radius = buttonStyle().cornerRadius(ring);
     painter.drawRoundedRect(ring, radius, radius);

@@ -16,4 +16,3 @@ public:
 
     void setColor(const QColor &color);
 };
-
