@@ -2,6 +2,8 @@
 #include "Services/AWSClientFactory.h"
 #include "Services/ScanInProgressError.h"
 
+#include "support/Gate.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -169,40 +170,7 @@ std::string thrownText(QFuture<InfrastructureGraph> future)
     return "<no error>";
 }
 
-// Holds the scan's worker inside a step until the test lets it go on.
-class Gate
-{
-public:
-    // On the worker: notes that the step was reached, then waits until released.
-    void pass()
-    {
-        m_reached = true;
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [&] { return m_open; });
-    }
-
-    // On the main thread, which keeps handling events meanwhile.
-    void waitUntilReached() const
-    {
-        while (!m_reached)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_released.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_open = false;
-    std::atomic<bool> m_reached = false;
-};
+using nimbrel::test::Gate;
 
 const AWSCredentials keys {"AKIDEXAMPLE", "secret", "us-east-1", std::nullopt};
 

@@ -316,7 +316,7 @@ TEST_F(WizardViewModelTest, SuccessShowsWhileTheProbeRunsAndANewTestStartsAfresh
     ASSERT_TRUE(waitUntil([&] { return model->connectionTestResult().has_value(); }));
     EXPECT_TRUE(model->connectionTestResult()->isSuccess());
     EXPECT_TRUE(model->isTestingConnection());
-    gate.open();
+    gate.release();
     waitFor(first);
     EXPECT_TRUE(model->writeAccessUnchecked());
     // The form's credentials, trimmed, were the ones connected with.
@@ -482,7 +482,7 @@ TEST_F(WizardViewModelTest, AScanStartMakesTheProjectAndItsKeyringItemThenSavesT
         (AWSCredentials {"AKIAEXAMPLE", "secret", "eu-west-1", std::nullopt}));
     EXPECT_TRUE(model->scanner().isScanning());
 
-    gate.open();
+    gate.release();
     waitFor(attempt);
     EXPECT_TRUE(model->scanComplete());
     EXPECT_FALSE(model->scanError());
@@ -579,7 +579,7 @@ TEST_F(WizardViewModelTest, AProjectDeletedDuringItsScanGetsNoGraphAndIsNotHande
     const auto project = model->createdProject();
     ASSERT_TRUE(project);
     store->remove(project);
-    gate.open();
+    gate.release();
     waitFor(attempt);
 
     EXPECT_FALSE(model->scanComplete());
@@ -601,7 +601,7 @@ TEST_F(WizardViewModelTest, AnActionUnderWayOutlivesItsLastOwnerAndStillLandsIts
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(watched);
 
-    gate.open();
+    gate.release();
     waitFor(attempt);
     EXPECT_TRUE(project->infrastructureJSON());
     ASSERT_TRUE(waitUntil([&] {

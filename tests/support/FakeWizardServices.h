@@ -3,37 +3,14 @@
 // Only test folders that link nimbrel_ui (ViewModels, Views, App) may include this header.
 #include "AWS/AWSError.h"
 #include "ViewModels/WizardViewModel.h"
+#include "support/Gate.h"
 
-#include <condition_variable>
 #include <exception>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace nimbrel::test {
-
-// Holds a worker thread until the test lets it go.
-class Gate
-{
-public:
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 // The wizard's outside world, scripted: the connection calls, an in-memory keyring and a scan
 // whose VPC step returns two VPCs (or fails), every other step nothing. Set the fields before
@@ -73,7 +50,7 @@ struct FakeWizardServices
         };
         s.launchDryRun = [this](const ScanClient &) {
             if (probeGate)
-                probeGate->wait();
+                probeGate->pass();
             if (probeFailure)
                 std::rethrow_exception(probeFailure);
         };
@@ -95,7 +72,7 @@ struct FakeWizardServices
         s.scanPlan.steps.front().operations.push_back(
             {[this](const ScanClient &) {
                  if (scanGate)
-                     scanGate->wait();
+                     scanGate->pass();
                  if (scanFailures > 0) {
                      --scanFailures;
                      throw authFailure();

@@ -414,7 +414,7 @@ TEST_F(WizardViewTest, WhileAScanRunsOnlyADisabledDoneIsShownAndTheAreaFitsTheSt
     EXPECT_EQ(scan->title()->text(), QStringLiteral("Scanning infrastructure"));
     EXPECT_EQ(scan->percentage()->text(), QStringLiteral("0%"));
     EXPECT_DOUBLE_EQ(scan->bar()->fillWidth(), 4);
-    gate.open();
+    gate.release();
     ASSERT_TRUE(waitUntil([&] { return sheet->viewModel()->scanComplete(); }));
     EXPECT_TRUE(sheet->footer()->backButton()->isVisible());
 
@@ -443,7 +443,7 @@ TEST_F(WizardViewTest, AScanStillRunningWhenTheSheetIsCancelledEndsInItsProject)
     sheet.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(model);
-    gate.open();
+    gate.release();
     ASSERT_TRUE(waitUntil([&] { return project->infrastructureJSON().has_value(); }));
     ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
