@@ -299,8 +299,14 @@ void WizardViewModel::finishScan(
         setScanError(std::make_exception_ptr(ProjectDeletedDuringScanError()));
         return;
     }
+    // A graph the store cannot write is no completed scan: the user sees why and can retry.
+    try {
+        project->saveGraph(graph);
+    } catch (...) {
+        setScanError(std::current_exception());
+        return;
+    }
     setInfrastructureGraph(graph);
-    project->saveGraph(graph);
     setScanComplete(true);
 }
 

@@ -570,6 +570,28 @@ TEST_F(WizardViewModelTest, AProjectTheStoreRefusesLeavesNoKeyringItemBehind)
     EXPECT_TRUE(store->projects().empty());
 }
 
+TEST_F(WizardViewModelTest, AGraphTheStoreCannotWriteEndsTheAttemptWithTheStoresError)
+{
+    Gate gate;
+    fake.scanGate = &gate;
+    auto model = filledModel();
+    auto attempt = model->startScan(*store);
+    ASSERT_TRUE(model->createdProject());
+    {
+        SQLiteDatabase db(storePath(), SQLiteDatabase::OpenMode::existing);
+        db.execute("CREATE TRIGGER refuse BEFORE UPDATE ON Project "
+                   "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }
+    gate.release();
+    waitFor(attempt);
+    EXPECT_FALSE(model->scanComplete());
+    ASSERT_TRUE(model->scanError());
+    EXPECT_NE(text(model->scanError()).find("disk is full"), std::string::npos)
+        << text(model->scanError());
+    EXPECT_FALSE(model->createdProject()->infrastructureJSON());
+    EXPECT_FALSE(model->infrastructureGraph());
+}
+
 TEST_F(WizardViewModelTest, AProjectDeletedDuringItsScanGetsNoGraphAndIsNotHandedOver)
 {
     Gate gate;
