@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cmath>
+
 namespace {
 
 // Named explicitly rather than taken from the application object, so that code running
@@ -53,22 +55,37 @@ void Defaults::remove(std::string_view key)
     settings.sync();
 }
 
+std::optional<std::string> Defaults::defaultRegionCode()
+{
+    const QVariant value = read(defaultRegionKey);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString().toStdString();
+}
+
+void Defaults::setDefaultRegionCode(std::string_view code)
+{
+    write(defaultRegionKey, QString::fromUtf8(code.data(), qsizetype(code.size())));
+}
+
 AWSRegion Defaults::defaultRegion()
 {
-    const std::string code = read(defaultRegionKey).toString().toStdString();
-    return fromRawValue<AWSRegion>(code).value_or(AWSRegion::usEast1);
+    return fromRawValue<AWSRegion>(defaultRegionCode().value_or("")).value_or(AWSRegion::usEast1);
 }
 
 void Defaults::setDefaultRegion(AWSRegion region)
 {
-    const std::string_view code = rawValue(region);
-    write(defaultRegionKey, QString::fromUtf8(code.data(), qsizetype(code.size())));
+    setDefaultRegionCode(rawValue(region));
 }
 
 bool Defaults::checkForUpdates()
 {
     const QVariant value = read(checkForUpdatesKey);
-    return value.isValid() ? value.toBool() : true;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    // The settings file holds every value as text, a Boolean as "true" or "false". Anything
+    // else is not a Boolean (QVariant would read "0" or "no" as off), so it counts as on.
+    return value.toString() != QStringLiteral("false");
 }
 
 void Defaults::setCheckForUpdates(bool enabled)
@@ -83,7 +100,10 @@ std::optional<double> Defaults::updateCheckedAt()
         return std::nullopt;
     bool ok = false;
     const double seconds = value.toDouble(&ok);
-    return ok ? std::optional<double>(seconds) : std::nullopt;
+    // "nan" and "inf" read as numbers, but no time lies "more than a day" past either.
+    if (!ok || !std::isfinite(seconds))
+        return std::nullopt;
+    return seconds;
 }
 
 void Defaults::setUpdateCheckedAt(double secondsSince1970)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Typed reads and writes of the user-defaults keys. They live in QSettings' native format
@@ -24,16 +25,19 @@ public:
     static void setData(std::string_view key, const QByteArray &value);
     static void remove(std::string_view key);
 
+    // The text stored under "defaultRegion", whatever it is; absent when nothing is stored.
+    static std::optional<std::string> defaultRegionCode();
+    static void setDefaultRegionCode(std::string_view code);
     // A missing value or one that is no known region code reads as us-east-1.
     static AWSRegion defaultRegion();
     static void setDefaultRegion(AWSRegion region);
 
-    // Missing means on.
+    // Missing means on, and so does any value that is not a Boolean.
     static bool checkForUpdates();
     static void setCheckForUpdates(bool enabled);
 
     // Seconds since 1970 of the last successful update check; absent when never checked or
-    // when the stored value is not a number.
+    // when the stored value is not a finite number.
     static std::optional<double> updateCheckedAt();
     static void setUpdateCheckedAt(double secondsSince1970);
 };

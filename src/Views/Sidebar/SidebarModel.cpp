@@ -1,0 +1,79 @@
+#include "Views/Sidebar/SidebarModel.h"
+
+#include "DesignSystem/Color.h"
+#include "DesignSystem/ToQString.h"
+
+namespace SidebarModel {
+
+std::vector<Section> sections(const std::vector<InfrastructureViewModel::ServiceGroup> &groups,
+    std::optional<AWSServiceType> highlighted)
+{
+    std::vector<Section> result;
+    for (const ServiceCategory sectionCategory : allCases<ServiceCategory>()) {
+        Section section {sectionCategory, {}};
+        for (const auto &group : groups) {
+            if (category(group.serviceType) == sectionCategory)
+                section.rows.push_back(
+                    {group.serviceType, group.count, highlighted == group.serviceType});
+        }
+        if (!section.rows.empty())
+            result.push_back(std::move(section));
+    }
+    return result;
+}
+
+std::optional<AWSServiceType> toggled(
+    std::optional<AWSServiceType> highlighted, AWSServiceType clicked)
+{
+    if (highlighted == clicked)
+        return std::nullopt;
+    return clicked;
+}
+
+QString sectionHeader(ServiceCategory category)
+{
+    return toQString(rawValue(category)).toUpper();
+}
+
+QString filterBannerText(AWSServiceType highlighted)
+{
+    return QStringLiteral("Filtered: ") + toQString(rawValue(highlighted));
+}
+
+QString countText(int count)
+{
+    return QString::number(count);
+}
+
+QColor swatchColor(ServiceCategory category)
+{
+    switch (category) {
+    case ServiceCategory::networking:
+    case ServiceCategory::loadBalancing:
+    case ServiceCategory::contentDelivery:
+        return Color::dsNet;
+    case ServiceCategory::compute:
+    case ServiceCategory::containers:
+        return Color::dsCompute;
+    case ServiceCategory::storageAndDatabase:
+    case ServiceCategory::caching:
+        return Color::dsStorage;
+    case ServiceCategory::analytics:
+        return Color::dsAnalytics;
+    case ServiceCategory::integration:
+        return Color::dsIntegration;
+    case ServiceCategory::security:
+    case ServiceCategory::management:
+        return Color::dsSecurity;
+    }
+    return Color::dsNet;
+}
+
+std::optional<QString> updateButtonTitle(const std::optional<std::string> &foundUpdateVersion)
+{
+    if (!foundUpdateVersion)
+        return std::nullopt;
+    return QStringLiteral("Update available \u00b7 ") + toQString(*foundUpdateVersion);
+}
+
+} // namespace SidebarModel
