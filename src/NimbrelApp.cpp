@@ -1,18 +1,33 @@
 #include "NimbrelApp.h"
 
+#include "App/ShellContext.h"
+#include "App/SingleInstance.h"
+#include "App/WindowRegistry.h"
+#include "AppDelegate.h"
+#include "DesignSystem/DSFontRegistrar.h"
+#include "DesignSystem/ToQString.h"
+#include "Platform/Defaults.h"
+#include "Platform/Diagnostics.h"
+#include "Platform/ProjectStore.h"
+#include "Platform/ProjectStoreError.h"
+#include "Services/AI/AIAPIKeyStore.h"
+#include "Services/KeychainService.h"
 #include "Services/Update/UpdateService.h"
+#include "ViewModels/UpdateController.h"
+#include "Views/SoftwareUpdateView.h"
 
 #include <QApplication>
 #include <QColor>
-#include <QMainWindow>
+#include <QMessageBox>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
-#include <QWidget>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <memory>
 
 namespace {
-
-constexpr int defaultWindowWidth = 1200;
-constexpr int defaultWindowHeight = 800;
 
 QPalette darkPalette()
 {
@@ -58,19 +73,25 @@ QPalette darkPalette()
 
 void NimbrelApp::applyDarkAppearance(QApplication &app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    app.setPalette(darkPalette());
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette palette = darkPalette();
+    if (QApplication::palette() != palette)
+        app.setPalette(palette);
 }
 
-QMainWindow *NimbrelApp::makeMainWindow()
+namespace {
+
+void showStoreError(const QString &reason)
 {
-    auto *window = new QMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Nimbrel"));
-    window->setCentralWidget(new QWidget(window));
-    window->resize(defaultWindowWidth, defaultWindowHeight);
-    return window;
+    QMessageBox alert(QMessageBox::Critical, QStringLiteral("Nimbrel"), QString(), QMessageBox::Ok);
+    // The reason names the file, which is the user's own text.
+    alert.setTextFormat(Qt::PlainText);
+    alert.setText(QStringLiteral("Nimbrel cannot open its project store.\n\n") + reason);
+    alert.exec();
 }
+
+} // namespace
 
 int NimbrelApp::main(int argc, char **argv)
 {
@@ -81,6 +102,83 @@ int NimbrelApp::main(int argc, char **argv)
         QString::fromStdString(UpdateService::currentVersion().value_or(std::string())));
     applyDarkAppearance(app);
 
-    makeMainWindow()->show();
+    const std::string storePath = ProjectStore::defaultPath();
+
+    // A second launch hands over to the running process, which opens a window.
+    std::unique_ptr<SingleInstance> instance;
+    if (const auto folder = SingleInstance::privateRuntimeFolder()) {
+        instance = std::make_unique<SingleInstance>(*folder,
+            SingleInstance::nameFor(toQString(storePath), toQString(Defaults::fileName())));
+        switch (instance->start()) {
+        case SingleInstance::Outcome::primary:
+            break;
+        case SingleInstance::Outcome::handedOver:
+            return 0;
+        case SingleInstance::Outcome::noAnswer:
+            Diagnostics::printLine("[App] Nimbrel is running already but does not answer");
+            return 1;
+        case SingleInstance::Outcome::failed:
+            Diagnostics::printLine("[App] no single-instance lock in " + folder->toStdString());
+            instance.reset();
+            break;
+        }
+    } else {
+        Diagnostics::printLine("[App] no private runtime folder for the single-instance lock");
+    }
+
+    // A store that cannot be opened is never recreated or written: say why, then quit.
+    std::unique_ptr<ProjectStore> store;
+    try {
+        store = std::make_unique<ProjectStore>(storePath);
+    } catch (const ProjectStoreError &error) {
+        showStoreError(QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    UpdateController &updates = UpdateController::shared();
+    ShellContext context;
+    context.store = store.get();
+    context.removeCredentials = &KeychainService::remove;
+    context.updates = &updates;
+    WindowRegistry registry(context);
+    // The last update's replacement failed: the update window comes up to say so.
+    QObject::connect(&updates, &UpdateController::windowRequested, &registry,
+        &WindowRegistry::showSoftwareUpdate);
+
+    bool launched = false;
+    int requestedWindows = 0;
+    if (instance) {
+        QObject::connect(instance.get(), &SingleInstance::newWindowRequested, &registry, [&] {
+            if (launched)
+                registry.openMainWindow();
+            else
+                ++requestedWindows;
+        });
+    }
+
+    QTimer::singleShot(0, &registry, [&] {
+        AppDelegate::applicationDidFinishLaunching({
+            .registerFonts = [] { DSFontRegistrar::registerBundledFonts(); },
+            .removeLegacyOAuthTokens = [] { AIAPIKeyStore::removeLegacyOAuthTokens(); },
+            .activate =
+                [&] {
+                    registry.openMainWindow();
+                    for (; requestedWindows > 0; --requestedWindows)
+                        registry.openMainWindow();
+                },
+            .applyDarkAppearance = [&] { applyDarkAppearance(app); },
+            .checkOnLaunchIfDue = [&] { updates.checkOnLaunchIfDue(); },
+        });
+        launched = true;
+
+        // The check of every page reads the whole file: off the main thread, once the
+        // window is up. A damaged store is reported as at opening, and nothing more is written.
+        QtConcurrent::run([storePath] {
+            ProjectStore::verifyIntegrity(storePath);
+        }).onFailed(&registry, [&](const ProjectStoreError &error) {
+            showStoreError(QString::fromUtf8(error.what()));
+            registry.quit();
+        });
+    });
     return QApplication::exec();
 }

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,13 +52,31 @@ SingleInstance::SingleInstance(QString folder, QString name, QObject *parent)
     : QObject(parent)
     , m_folder(std::move(folder))
     , m_name(std::move(name))
-    , m_lock(m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"))
+{ }
+
+SingleInstance::~SingleInstance()
 {
-    // Only a lock whose process has ended is stale, however long the instance runs.
-    m_lock.setStaleLockTime(0);
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    if (m_lockFile >= 0)
+        return Lock::taken;
+    const QByteArray path
+        = QFile::encodeName(m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Lock::failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Lock::heldElsewhere : Lock::failed;
+    }
+    m_lockFile = fd;
+    return Lock::taken;
+}
 
 QString SingleInstance::socketPath() const
 {
@@ -94,7 +114,8 @@ SingleInstance::Outcome SingleInstance::start(int timeoutMs)
     while (true) {
         if (handOver(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 100))))
             return Outcome::handedOver;
-        if (m_lock.tryLock(0)) {
+        const Lock lock = takeLock();
+        if (lock == Lock::taken) {
             // A socket left by an instance that ended without closing it answers no one.
             QLocalServer::removeServer(socketPath());
             m_server = new QLocalServer(this);
@@ -107,13 +128,18 @@ SingleInstance::Outcome SingleInstance::start(int timeoutMs)
             });
             return Outcome::primary;
         }
-        if (m_lock.error() != QLockFile::LockFailedError)
+        if (lock == Lock::failed)
             return Outcome::failed;
         // The running instance is still starting, or between its lock and its socket.
         if (deadline.hasExpired())
             return Outcome::noAnswer;
         QThread::msleep(50);
     }
+}
+
+bool SingleInstance::lockWithoutListening()
+{
+    return takeLock() == Lock::taken;
 }
 
 bool SingleInstance::handOver(int timeoutMs)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -39,6 +38,10 @@ public:
     // a running instance that is still starting up or busy. Blocks; call once.
     Outcome start(int timeoutMs = 5000);
 
+    // Only the lock, without listening: for a tool that writes the store and must not run
+    // while the application does. False when the application (or another tool) holds it.
+    bool lockWithoutListening();
+
     // The folder for the lock and the socket: "nimbrel" in the session's runtime folder
     // (`runtimeDir`, normally XDG_RUNTIME_DIR) when that is the user's own and closed to
     // others, else "nimbrel-<uid>" in `temporaryDir`. The folder is made with mode 0700; one
@@ -61,9 +64,13 @@ Q_SIGNALS:
 private:
     bool handOver(int timeoutMs);
     void answer(QLocalSocket *socket);
+    // The lock is an flock() on a file of the folder: the system releases it when the process
+    // ends, however it ends, so a crashed instance never leaves a lock behind.
+    enum class Lock { taken, heldElsewhere, failed };
+    Lock takeLock();
 
     QString m_folder;
     QString m_name;
-    QLockFile m_lock;
+    int m_lockFile = -1;
     QLocalServer *m_server = nullptr;
 };

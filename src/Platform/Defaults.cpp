@@ -35,6 +35,11 @@ void write(std::string_view key, const QVariant &value)
 
 } // namespace
 
+std::string Defaults::fileName()
+{
+    return openSettings().fileName().toStdString();
+}
+
 std::optional<QByteArray> Defaults::data(std::string_view key)
 {
     const QVariant value = read(key);

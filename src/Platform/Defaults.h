@@ -19,6 +19,9 @@ public:
     static constexpr std::string_view updateCheckedAtKey = "updateCheckedAt";
     static constexpr std::string_view aiSettingsKey = "ai_settings";
 
+    // The file the defaults are kept in.
+    static std::string fileName();
+
     // The bytes under `key` when a data value is stored there; absent for no value or a value
     // of another type.
     static std::optional<QByteArray> data(std::string_view key);

@@ -3,7 +3,7 @@
 #include "AWS/OperationRequest.h"
 #include "AWS/ServiceClient.h"
 #include "Models/UserFacingError.h"
-#include "Platform/Defaults.h"
+#include "Platform/AppDefaults.h"
 #include "Platform/ProjectStore.h"
 #include "Platform/UnicodeText.h"
 #include "Services/AWSClientFactory.h"
@@ -109,7 +109,7 @@ std::shared_ptr<WizardViewModel> WizardViewModel::create(Services services)
 
 WizardViewModel::WizardViewModel(Services services)
     : m_services(std::move(services))
-    , m_selectedRegion(rawValue(Defaults::defaultRegion()))
+    , m_selectedRegion(AppDefaults::defaultRegion())
     , m_scanner(new InfrastructureScanner(m_services.scanPlan, this))
 { }
 

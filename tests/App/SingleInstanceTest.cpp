@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -79,10 +80,17 @@ TEST(SingleInstance, ASocketLeftByAnEndedInstanceIsTakenOver)
 TEST(SingleInstance, AnInstanceThatHoldsTheLockButDoesNotAnswerIsReported)
 {
     QTemporaryDir dir;
-    QLockFile held(dir.path() + QStringLiteral("/instance.lock"));
-    ASSERT_TRUE(held.tryLock());
+    // As a tool that works on the store holds it.
+    std::optional<SingleInstance> tool;
+    tool.emplace(dir.path(), QStringLiteral("instance"));
+    ASSERT_TRUE(tool->lockWithoutListening());
     SingleInstance launch(dir.path(), QStringLiteral("instance"));
     EXPECT_EQ(launch.start(300), SingleInstance::Outcome::noAnswer);
+    EXPECT_FALSE(launch.lockWithoutListening());
+
+    // The lock goes with its holder.
+    tool.reset();
+    EXPECT_EQ(launch.start(300), SingleInstance::Outcome::primary);
 }
 
 TEST(SingleInstance, OnlyTheRequestOpensAWindow)

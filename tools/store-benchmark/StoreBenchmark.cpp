@@ -1,4 +1,4 @@
-// Opening a large project store and listing its projects, timed.
+// Opening a large project store and listing its projects on the list screen, timed.
 //
 //   nimbrel-store-benchmark [--projects N] [--resources N] [--runs N] FOLDER
 //
@@ -9,11 +9,16 @@
 // as the first launch after a reboot would. Aim: 500 projects of 20,000 resources open and
 // list in 200 ms or less.
 
+#include "App/ShellContext.h"
+#include "DesignSystem/DSFontRegistrar.h"
 #include "Platform/ProjectStore.h"
+#include "ViewModels/UpdateController.h"
+#include "Views/ContentView.h"
 
 #include "support/GeneratedAccount.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QImage>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,7 +81,11 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The list screen is drawn offscreen; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DSFontRegistrar::registerBundledFonts();
     int projects = 500;
     int resources = 20000;
     int runs = 5;
@@ -123,11 +132,23 @@ int main(int argc, char **argv)
         for (const auto &project : list)
             shown += project->name().size() + project->awsRegion().size()
                 + (project->lastScannedAt() ? 1 : 0);
+        const double listed = millisecondsSince(start);
+
+        // The window's content on the list, laid out and drawn once.
+        ShellContext context;
+        context.store = &store;
+        context.updates = &UpdateController::shared();
+        ContentView view(context);
+        view.resize(1200, 800);
+        view.show();
+        QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&frame);
         const double ms = millisecondsSince(start);
         best = run == 0 ? ms : std::min(best, ms);
-        std::cout << "open and list " << list.size() << " projects: " << ms << " ms"
+        std::cout << "open and list " << list.size() << " projects: " << listed
+                  << " ms; with the list screen drawn: " << ms << " ms"
                   << (shown == 0 ? " (nothing shown)" : "") << "\n";
     }
-    std::cout << "best: " << best << " ms\n";
+    std::cout << "best, list screen drawn: " << best << " ms\n";
     return 0;
 }

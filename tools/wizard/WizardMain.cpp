@@ -39,8 +39,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::unique_ptr<QMainWindow> window(NimbrelApp::makeMainWindow());
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto window = std::make_unique<QMainWindow>();
+    window->setWindowTitle(QStringLiteral("Nimbrel"));
+    window->resize(1200, 800);
     window->show();
 
     auto *sheet = new WizardView(*store, window.get());

@@ -69,11 +69,20 @@ QColor swatchColor(ServiceCategory category)
     return Color::dsNet;
 }
 
-std::optional<QString> updateButtonTitle(const std::optional<std::string> &foundUpdateVersion)
+std::optional<QString> updateButtonTitle(const UpdateController::State &state)
 {
-    if (!foundUpdateVersion)
-        return std::nullopt;
-    return QStringLiteral("Update available \u00b7 ") + toQString(*foundUpdateVersion);
+    switch (state.kind()) {
+    case UpdateController::State::Kind::available:
+    case UpdateController::State::Kind::downloading:
+    case UpdateController::State::Kind::installing:
+        return QStringLiteral("Update available \u00b7 ") + toQString(state.release()->version);
+    case UpdateController::State::Kind::idle:
+    case UpdateController::State::Kind::checking:
+    case UpdateController::State::Kind::upToDate:
+    case UpdateController::State::Kind::failed:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace SidebarModel

@@ -3,6 +3,7 @@
 #include "Models/AWSServiceType.h"
 #include "Models/ServiceCategory.h"
 #include "ViewModels/InfrastructureViewModel.h"
+#include "ViewModels/UpdateController.h"
 
 #include <QColor>
 #include <QString>
@@ -53,6 +54,6 @@ QColor swatchColor(ServiceCategory category);
 
 // The update button's text while an update has been found (offered, downloading or
 // installing), or none when the button is not shown.
-std::optional<QString> updateButtonTitle(const std::optional<std::string> &foundUpdateVersion);
+std::optional<QString> updateButtonTitle(const UpdateController::State &state);
 
 } // namespace SidebarModel

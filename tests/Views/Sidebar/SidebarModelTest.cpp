@@ -58,11 +58,28 @@ TEST(SidebarModel, Texts)
     EXPECT_EQ(SidebarModel::countText(1234567), QStringLiteral("1234567"));
 }
 
-TEST(SidebarModel, TheUpdateButtonShowsOnlyWithAFoundUpdate)
+TEST(SidebarModel, TheUpdateButtonShowsFromAFoundUpdateUntilItsInstallation)
 {
-    EXPECT_EQ(SidebarModel::updateButtonTitle(std::nullopt), std::nullopt);
-    EXPECT_EQ(SidebarModel::updateButtonTitle("2.4.0-beta"),
-        QStringLiteral("Update available \u00b7 2.4.0-beta"));
+    using State = UpdateController::State;
+    const UpdateManifest release {"2.4.0-beta", "", "https://example.test/u.zip", "", 0, {}};
+    const QString title = QStringLiteral("Update available \u00b7 2.4.0-beta");
+    const struct
+    {
+        State state;
+        std::optional<QString> title;
+    } cases[] = {
+        {State::idle(), std::nullopt},
+        {State::checking(), std::nullopt},
+        {State::upToDate(), std::nullopt},
+        {State::available(release), title},
+        {State::downloading(release), title},
+        {State::installing(release), title},
+        {State::failed("The update could not be verified."), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state.kind()));
+        EXPECT_EQ(SidebarModel::updateButtonTitle(c.state), c.title);
+    }
 }
 
 } // namespace

@@ -1,17 +1,14 @@
 #include "NimbrelApp.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPalette>
 #include <QStyle>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
-TEST(MainWindow, OpensDarkAtTheDefaultSize)
+TEST(Appearance, FusionWithADarkPaletteBeforeAnyWindow)
 {
     // The test main applies the app's appearance before any widget exists, as the app does.
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
@@ -23,10 +20,11 @@ TEST(MainWindow, OpensDarkAtTheDefaultSize)
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         EXPECT_GT(palette.color(role).lightness(), 192);
 
-    std::unique_ptr<QMainWindow> window(NimbrelApp::makeMainWindow());
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Nimbrel"));
-    EXPECT_EQ(window->size(), QSize(1200, 800));
+    // The launch step applies it again: nothing changes, the style is not made anew.
+    const QStyle *style = QApplication::style();
+    NimbrelApp::applyDarkAppearance(*qApp);
+    EXPECT_EQ(QApplication::style(), style);
+    EXPECT_EQ(QApplication::palette(), palette);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Views/AppDefaults.h"
+#include "Platform/AppDefaults.h"
 
 #include "Platform/Defaults.h"
 
@@ -93,38 +93,6 @@ TEST(AppDefaults, TypedValuesSurviveTheSettingsFilesTextForm)
         SCOPED_TRACE(c.stored.toStdString());
         plant(defaults, "updateCheckedAt", c.stored);
         EXPECT_EQ(Defaults::updateCheckedAt(), c.seconds);
-    }
-}
-
-TEST(AppDefaults, TheLaunchCheckIsDueOnlyWhenOnVersionedAndADayOld)
-{
-    TemporaryDefaults defaults;
-    constexpr double now = 1766102400;
-    const struct
-    {
-        const char *name;
-        std::optional<QString> checkForUpdates;
-        std::optional<QString> checkedAt;
-        bool hasVersion;
-        bool due;
-    } cases[] = {
-        {"first launch", std::nullopt, std::nullopt, true, true},
-        {"development build", std::nullopt, std::nullopt, false, false},
-        {"checks turned off", QStringLiteral("false"), std::nullopt, true, false},
-        {"not a Boolean counts as on", QStringLiteral("off"), std::nullopt, true, true},
-        {"checked an hour ago", std::nullopt, QString::number(now - 3600, 'f', 3), true, false},
-        {"checked exactly a day ago", std::nullopt, QString::number(now - 86400, 'f', 3), true,
-            false},
-        {"checked a day and a bit ago", std::nullopt, QString::number(now - 86400.5, 'f', 3), true,
-            true},
-        {"a time that is no number", std::nullopt, QStringLiteral("soon"), true, true},
-        {"not a number", std::nullopt, QStringLiteral("nan"), true, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        plant(defaults, "checkForUpdates", c.checkForUpdates);
-        plant(defaults, "updateCheckedAt", c.checkedAt);
-        EXPECT_EQ(AppDefaults::launchUpdateCheckDue(now, c.hasVersion), c.due);
     }
 }
 
