@@ -64,6 +64,7 @@ constexpr std::array rows{
 };
 // clang-format on
 static_assert(rows.size() == 43);
+static_assert(rows.size() == awsServiceTypeCount);
 static_assert(EnumTable::rowsInDeclarationOrder(rows));
 
 constexpr auto cases = EnumTable::casesOf(rows);

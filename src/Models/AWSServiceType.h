@@ -56,6 +56,10 @@ enum class AWSServiceType {
     codeBuild,
 };
 
+// How many kinds there are: the size of a table with one entry per kind.
+inline constexpr std::size_t awsServiceTypeCount
+    = static_cast<std::size_t>(AWSServiceType::codeBuild) + 1;
+
 // The display label, also the value stored for the kind in the graph's JSON.
 std::string_view rawValue(AWSServiceType type);
 ServiceCategory category(AWSServiceType type);

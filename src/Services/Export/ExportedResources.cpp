@@ -27,7 +27,7 @@ ExportedResources::ExportedResources(
         const std::string *key;
         const AWSResource *resource;
     };
-    std::array<std::vector<Keyed>, kKinds> keyed;
+    std::array<std::vector<Keyed>, awsServiceTypeCount> keyed;
     for (const auto &[key, resource] : graph.resources) {
         if (m_exported[slot(resource.serviceType)])
             keyed[slot(resource.serviceType)].push_back(

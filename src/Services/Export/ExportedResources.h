@@ -28,9 +28,7 @@ public:
     const AWSResource *block(const std::optional<std::string> &id, AWSServiceType kind) const;
 
 private:
-    static constexpr std::size_t kKinds = static_cast<std::size_t>(AWSServiceType::codeBuild) + 1;
-
     const InfrastructureGraph &m_graph;
-    std::array<bool, kKinds> m_exported {};
-    std::array<std::vector<const AWSResource *>, kKinds> m_byKind;
+    std::array<bool, awsServiceTypeCount> m_exported {};
+    std::array<std::vector<const AWSResource *>, awsServiceTypeCount> m_byKind;
 };

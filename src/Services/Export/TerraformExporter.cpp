@@ -22,7 +22,7 @@ using ExportValue::appendUtf8;
 using ExportValue::property;
 using ExportValue::propertyOr;
 
-constexpr std::array kExportedKinds {
+constexpr std::array exportedKinds {
     vpc, subnet, internetGateway, natGateway, securityGroup, ec2, rds, lambda, s3, elb, apiGateway};
 
 // A block label from a name: blanks, "-", "." and "/" become "_"; then only letters, digits and
@@ -153,10 +153,10 @@ class TerraformExporter::Writer
 public:
     explicit Writer(const TerraformExporter &exporter)
         : m_exporter(exporter)
-        , m_resources(exporter.graph, kExportedKinds)
+        , m_resources(exporter.graph, exportedKinds)
     {
         // Labels need only be unique among the blocks of one resource type.
-        for (const AWSServiceType kind : kExportedKinds) {
+        for (const AWSServiceType kind : exportedKinds) {
             UniqueNames names;
             for (const AWSResource *resource : m_resources.of(kind))
                 names.reserve(sanitize(resource->name));
@@ -183,7 +183,7 @@ public:
         line("provider \"aws\" {");
         line("  region = " + quoted(m_exporter.detectRegion()));
         line("}");
-        for (const AWSServiceType kind : kExportedKinds) {
+        for (const AWSServiceType kind : exportedKinds) {
             for (const AWSResource *resource : m_resources.of(kind))
                 writeBlock(*resource);
         }

@@ -382,8 +382,7 @@ LayoutEngine::Result LayoutEngine::layout(const InfrastructureGraph &graph) cons
     for (const LayoutNode &tree : trees)
         collectIDs(tree, placed);
 
-    constexpr std::size_t kindCount = static_cast<std::size_t>(AWSServiceType::codeBuild) + 1;
-    std::array<std::vector<std::size_t>, kindCount> leftovers;
+    std::array<std::vector<std::size_t>, awsServiceTypeCount> leftovers;
     for (std::size_t at = 0; at < index.size(); ++at) {
         const AWSResource &resource = index.resource(at);
         if (!placed.contains(resource.id))

@@ -115,8 +115,6 @@ void fillAndStroke(QPainter &context, const QPainterPath &path, const QColor &fi
 
 enum class Anchor { topLeading, topTrailing, center };
 
-constexpr std::size_t kindCount = static_cast<std::size_t>(AWSServiceType::codeBuild) + 1;
-
 // The few blurred layers (a selection glow) blur with three box passes, which approximate a
 // Gaussian of the given standard deviation within a few percent and cost the same whatever
 // the radius.
@@ -271,7 +269,7 @@ struct MapCanvasRenderer::Frame
     TextStyle mono9_5Medium;
     TextStyle mono9;
     // Node titles come from a table of kinds: each is measured once per frame and weight.
-    mutable std::array<double, 2 * kindCount> titleWidths;
+    mutable std::array<double, 2 * awsServiceTypeCount> titleWidths;
     // Most boxes share a few sizes: each shape is built once per frame at the origin and
     // moved into place, which costs a fraction of building its curves again.
     mutable std::map<std::tuple<double, double, double>, QPainterPath> shapes;
