@@ -40,18 +40,18 @@ ToolRun runTool(const QStringList &arguments, const std::string &input = {})
 #endif
 }
 
-const QString kGraph
+const QString sampleGraphFile
     = QStringLiteral(NIMBREL_SOURCE_DIR "/tests/Tools/fixtures/small-account.json");
 
 TEST(AITool, PrintsTheInventoryOfAStoredGraph)
 {
-    std::ifstream in(kGraph.toStdString());
+    std::ifstream in(sampleGraphFile.toStdString());
     std::stringstream json;
     json << in.rdbuf();
     const std::optional<InfrastructureGraph> graph = InfrastructureGraph::fromJSON(json.str());
     ASSERT_TRUE(graph);
 
-    const ToolRun run = runTool({QStringLiteral("inventory"), kGraph});
+    const ToolRun run = runTool({QStringLiteral("inventory"), sampleGraphFile});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, InfrastructureSerializer::serialize(*graph));
     EXPECT_TRUE(run.out.starts_with("=== AWS INFRASTRUCTURE INVENTORY ===\nTotal Resources: "));
@@ -70,9 +70,11 @@ TEST(AITool, WrongCommandLinesExitWithTwo)
         {},
         {QStringLiteral("inventory")},
         {QStringLiteral("save-key"), QStringLiteral("gemini")},
-        {QStringLiteral("analyze"), kGraph, QStringLiteral("--provider"), QStringLiteral("x")},
-        {QStringLiteral("analyze"), kGraph, QStringLiteral("--model"), QStringLiteral("claude")},
-        {QStringLiteral("explain"), kGraph},
+        {QStringLiteral("analyze"), sampleGraphFile, QStringLiteral("--provider"),
+            QStringLiteral("x")},
+        {QStringLiteral("analyze"), sampleGraphFile, QStringLiteral("--model"),
+            QStringLiteral("claude")},
+        {QStringLiteral("explain"), sampleGraphFile},
     };
     for (const QStringList &arguments : wrong) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
@@ -96,8 +98,8 @@ TEST(AIToolKeyring, SavesTheKeyFromStandardInputAndNeverPrintsIt)
     EXPECT_EQ(AIAPIKeyStore::load(AIAPIKeyStore::Provider::openAI), std::nullopt);
 
     // No key for Claude: refused before any request, with the provider's text.
-    const ToolRun missing = runTool({QStringLiteral("analyze"), kGraph, QStringLiteral("--provider"),
-        QStringLiteral("claude")});
+    const ToolRun missing = runTool({QStringLiteral("analyze"), sampleGraphFile,
+        QStringLiteral("--provider"), QStringLiteral("claude")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err,

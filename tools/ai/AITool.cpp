@@ -27,7 +27,7 @@
 
 namespace {
 
-const std::map<std::string, AIProviderType> kProviders {
+const std::map<std::string, AIProviderType> providersByName {
     {"openai", AIProviderType::openAIAPI},
     {"claude", AIProviderType::claudeAPI},
     {"deepseek", AIProviderType::deepSeekAPI},
@@ -109,8 +109,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto providerNamed = [](const std::string &name) -> std::optional<AIProviderType> {
-        const auto found = kProviders.find(name);
-        if (found == kProviders.end())
+        const auto found = providersByName.find(name);
+        if (found == providersByName.end())
             return std::nullopt;
         return found->second;
     };

@@ -17,14 +17,14 @@ struct Row
     std::string_view rawValue;
 };
 
-constexpr std::array kRows {
+constexpr std::array rows {
     Row {Provider::openAI, "openai-api-key"},
     Row {Provider::anthropic, "anthropic-api-key"},
     Row {Provider::deepSeek, "deepseek-api-key"},
 };
-static_assert(EnumTable::rowsInDeclarationOrder(kRows));
+static_assert(EnumTable::rowsInDeclarationOrder(rows));
 
-constexpr auto kCases = EnumTable::casesOf(kRows);
+constexpr auto cases = EnumTable::casesOf(rows);
 
 class DesktopKeyring final : public AIAPIKeyStore::Keyring
 {
@@ -69,17 +69,17 @@ AIAPIKeyStore::Keyring &keyring()
 
 std::string_view rawValue(Provider provider)
 {
-    return kRows[static_cast<std::size_t>(provider)].rawValue;
+    return rows[static_cast<std::size_t>(provider)].rawValue;
 }
 
 template<> std::optional<Provider> fromRawValue<Provider>(std::string_view text)
 {
-    return EnumTable::find(kRows, text);
+    return EnumTable::find(rows, text);
 }
 
 template<> std::span<const Provider> allCases<Provider>()
 {
-    return kCases;
+    return cases;
 }
 
 Provider AIAPIKeyStore::provider(AIProviderType type)

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::string_view kSystemPrompt
+constexpr std::string_view systemPromptText
     = R"PROMPT(You are an AWS Solutions Architect reviewing a client's AWS infrastructure. Analyze the infrastructure inventory provided and generate a comprehensive assessment based strictly on the AWS Well-Architected Framework (Security, Reliability, Performance Efficiency, Cost Optimization, and Operational Excellence pillars).
 
 You MUST respond with valid JSON only. No markdown, no code fences, no explanation outside the JSON.
@@ -52,13 +52,13 @@ Rules:
 - Be specific: reference actual resource names and IDs from the inventory
 - Focus on actionable, concrete recommendations)PROMPT";
 
-constexpr std::string_view kStrictLeadIn
+constexpr std::string_view strictLeadInText
     = "Analyze this AWS infrastructure and respond with ONLY a valid JSON object matching the "
       "schema described in the system prompt. Do NOT wrap the output in markdown code fences "
       "(```json ... ```). Do NOT include any prose before or after the JSON object. Begin your "
       "response with `{` and end it with `}`.\n\n";
 
-constexpr std::string_view kShortLeadIn
+constexpr std::string_view shortLeadInText
     = "Analyze this AWS infrastructure and respond in json format:\n\n";
 
 std::optional<std::string> parseErrorMessage(const std::string &body)
@@ -88,17 +88,17 @@ std::string withoutKey(std::string text, const std::string &key)
 
 std::string_view AIAnalysisProvider::systemPrompt()
 {
-    return kSystemPrompt;
+    return systemPromptText;
 }
 
 std::string_view AIAnalysisProvider::strictLeadIn()
 {
-    return kStrictLeadIn;
+    return strictLeadInText;
 }
 
 std::string_view AIAnalysisProvider::shortLeadIn()
 {
-    return kShortLeadIn;
+    return shortLeadInText;
 }
 
 AIAssessment AIAnalysisProvider::decodeAssessment(std::string_view text)

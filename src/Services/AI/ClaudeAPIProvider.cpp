@@ -12,7 +12,7 @@ namespace {
 
 // The name every failure text of this provider carries, so that the error card recognises
 // the service even where Anthropic's own message does not name it.
-constexpr const char *kProviderName = "Anthropic API";
+constexpr const char *anthropicProviderName = "Anthropic API";
 
 bool isArrayOfObjects(const json &value)
 {
@@ -84,7 +84,7 @@ AIAssessment ClaudeAPIProvider::analyze(const InfrastructureGraph &graph) const
     };
 
     Request request;
-    request.providerName = kProviderName;
+    request.providerName = anthropicProviderName;
     request.endpoint = m_configuration.endpoint;
     request.headers = {
         {"x-api-key", key},
@@ -93,7 +93,7 @@ AIAssessment ClaudeAPIProvider::analyze(const InfrastructureGraph &graph) const
     };
     request.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
     request.inactivityTimeout = m_configuration.inactivityTimeout;
-    request.timeoutMessage = std::string(kProviderName) + " ("
+    request.timeoutMessage = std::string(anthropicProviderName) + " ("
         + AITransport::hostOf(m_configuration.endpoint) + ") did not respond within "
         + wholeSeconds(m_configuration.inactivityTimeout)
         + " seconds. The service may be slow, your network may be blocking the domain, or the "

@@ -14,8 +14,8 @@ namespace {
 using Provider = AIAPIKeyStore::Provider;
 using nimbrel::test::insideOwnKeyringSession;
 
-constexpr const char *kSessionMarker = "NIMBREL_AI_KEY_STORE_SESSION";
-constexpr const char *kLockedMarker = "NIMBREL_AI_KEY_STORE_LOCKED_SESSION";
+constexpr const char *sessionMarker = "NIMBREL_AI_KEY_STORE_SESSION";
+constexpr const char *lockedMarker = "NIMBREL_AI_KEY_STORE_LOCKED_SESSION";
 
 std::string failureText(const std::function<void()> &operation)
 {
@@ -88,7 +88,7 @@ class AIAPIKeyStoreKeyring : public testing::Test
 protected:
     void SetUp() override
     {
-        if (insideOwnKeyringSession(kSessionMarker)) {
+        if (insideOwnKeyringSession(sessionMarker)) {
             for (const Provider provider : allCases<Provider>())
                 AIAPIKeyStore::remove(provider);
         }
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(AIAPIKeyStoreKeyring, SaveReplaceLoadRemove)
 {
-    NIMBREL_IN_OWN_KEYRING_SESSION(kSessionMarker);
+    NIMBREL_IN_OWN_KEYRING_SESSION(sessionMarker);
     EXPECT_EQ(AIAPIKeyStore::load(Provider::openAI), std::nullopt) << "never saved";
     EXPECT_NO_THROW(AIAPIKeyStore::remove(Provider::openAI)) << "deleting nothing succeeds";
 
@@ -124,7 +124,7 @@ TEST_F(AIAPIKeyStoreKeyring, SaveReplaceLoadRemove)
 
 TEST_F(AIAPIKeyStoreKeyring, StoredDataThatIsNoKeyReadsAsNone)
 {
-    NIMBREL_IN_OWN_KEYRING_SESSION(kSessionMarker);
+    NIMBREL_IN_OWN_KEYRING_SESSION(sessionMarker);
     ASSERT_EQ(SecretStore::add(AIAPIKeyStore::service, "openai-api-key", ""), SecretStore::success);
     EXPECT_EQ(AIAPIKeyStore::load(Provider::openAI), std::nullopt) << "empty";
     ASSERT_EQ(SecretStore::add(AIAPIKeyStore::service, "deepseek-api-key", "sk-\xff\xfe"),
@@ -134,7 +134,7 @@ TEST_F(AIAPIKeyStoreKeyring, StoredDataThatIsNoKeyReadsAsNone)
 
 TEST_F(AIAPIKeyStoreKeyring, AFailedSaveKeepsThePreviousKey)
 {
-    NIMBREL_IN_OWN_KEYRING_SESSION(kSessionMarker);
+    NIMBREL_IN_OWN_KEYRING_SESSION(sessionMarker);
     AIAPIKeyStore::save("sk-old", Provider::anthropic);
 
     EXPECT_EQ(failureText([] { AIAPIKeyStore::save("sk-\xc3(", Provider::anthropic); }),
@@ -156,7 +156,7 @@ TEST_F(AIAPIKeyStoreKeyring, AFailedSaveKeepsThePreviousKey)
 
 TEST_F(AIAPIKeyStoreKeyring, LegacyCleanUpDeletesEveryItemOfTheRetiredServiceOnly)
 {
-    NIMBREL_IN_OWN_KEYRING_SESSION(kSessionMarker);
+    NIMBREL_IN_OWN_KEYRING_SESSION(sessionMarker);
     EXPECT_NO_THROW(AIAPIKeyStore::removeLegacyOAuthTokens()) << "nothing to delete";
 
     ASSERT_EQ(SecretStore::add(AIAPIKeyStore::legacyOAuthService, "access-token", "a"),
@@ -179,7 +179,7 @@ TEST_F(AIAPIKeyStoreKeyring, LegacyCleanUpDeletesEveryItemOfTheRetiredServiceOnl
 
 TEST_F(AIAPIKeyStoreKeyring, KeysAppearInNoOutputAndNoFile)
 {
-    NIMBREL_IN_OWN_KEYRING_SESSION(kSessionMarker);
+    NIMBREL_IN_OWN_KEYRING_SESSION(sessionMarker);
     const std::string key = "sk-canary-" + nimbrel::test::uniqueAccount();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -206,7 +206,7 @@ TEST_F(AIAPIKeyStoreKeyring, KeysAppearInNoOutputAndNoFile)
 // the keyring's status, never a missing key.
 TEST(AIAPIKeyStoreLocked, EveryOperationReportsTheKeyringStatus)
 {
-    NIMBREL_IN_OWN_KEYRING_SESSION(kLockedMarker);
+    NIMBREL_IN_OWN_KEYRING_SESSION(lockedMarker);
     AIAPIKeyStore::save("sk-before-lock", Provider::openAI);
     ASSERT_NO_FATAL_FAILURE(nimbrel::test::lockTheKeyring());
 

@@ -24,12 +24,12 @@ using nlohmann::json;
 using Provider = AIAPIKeyStore::Provider;
 using Answer = FakeHttpServer::Answer;
 
-constexpr const char *kClaudeKey = "sk-ant-test-0123456789";
-constexpr const char *kOpenAIKey = "sk-openai-test-0123456789";
-constexpr const char *kDeepSeekKey = "sk-deepseek-test-0123456789";
+constexpr const char *claudeKey = "sk-ant-test-0123456789";
+constexpr const char *openAIKey = "sk-openai-test-0123456789";
+constexpr const char *deepSeekKey = "sk-deepseek-test-0123456789";
 
 // A complete assessment in the camelCase form the prompt asks for.
-const json kAssessment = {
+const json camelCaseAssessment = {
     {"executiveSummary", "Two public subnets; the database is not encrypted."},
     {"security",
         {{"findings",
@@ -45,7 +45,7 @@ const json kAssessment = {
 
 AIAssessment expectedAssessment()
 {
-    return *AIAssessment::fromJSON(kAssessment.dump());
+    return *AIAssessment::fromJSON(camelCaseAssessment.dump());
 }
 
 std::string claudeReply(const std::string &text, const json &extra = json::object())
@@ -92,9 +92,9 @@ class AIProviderTest : public testing::Test
 protected:
     AIProviderTest()
     {
-        m_keyring.setKey(Provider::anthropic, kClaudeKey);
-        m_keyring.setKey(Provider::openAI, kOpenAIKey);
-        m_keyring.setKey(Provider::deepSeek, kDeepSeekKey);
+        m_keyring.setKey(Provider::anthropic, claudeKey);
+        m_keyring.setKey(Provider::openAI, openAIKey);
+        m_keyring.setKey(Provider::deepSeek, deepSeekKey);
     }
 
     ClaudeAPIProvider claude(std::chrono::milliseconds timeout = std::chrono::seconds(90)) const
@@ -137,14 +137,14 @@ protected:
 
 TEST_F(AIProviderTest, ClaudeRequest)
 {
-    m_server.enqueue({.status = 200, .body = claudeReply(kAssessment.dump())});
+    m_server.enqueue({.status = 200, .body = claudeReply(camelCaseAssessment.dump())});
     EXPECT_EQ(claude().analyze(nimbrel::test::sampleGraph()), expectedAssessment());
 
     ASSERT_EQ(m_server.requestCount(), 1u);
     const FakeHttpServer::Request request = m_server.requests().front();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/v1/messages");
-    EXPECT_EQ(request.header("x-api-key"), kClaudeKey);
+    EXPECT_EQ(request.header("x-api-key"), claudeKey);
     EXPECT_EQ(request.header("anthropic-version"), "2023-06-01");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Authorization"), std::nullopt);
@@ -175,15 +175,15 @@ TEST_F(AIProviderTest, ChatCompletionsRequestInBothConfigurations)
         std::optional<int> maxTokens;
     };
     const std::vector<Case> cases {
-        {"OpenAI", [this] { return openAI(); }, "/v1/chat/completions", kOpenAIKey, "gpt-5.4",
+        {"OpenAI", [this] { return openAI(); }, "/v1/chat/completions", openAIKey, "gpt-5.4",
             std::nullopt},
-        {"DeepSeek", [this] { return deepSeek(); }, "/chat/completions", kDeepSeekKey,
+        {"DeepSeek", [this] { return deepSeek(); }, "/chat/completions", deepSeekKey,
             "deepseek-v4-pro", 16000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         const size_t before = m_server.requestCount();
-        m_server.enqueue({.status = 200, .body = chatReply(kAssessment.dump())});
+        m_server.enqueue({.status = 200, .body = chatReply(camelCaseAssessment.dump())});
         EXPECT_EQ(c.make().analyze(nimbrel::test::sampleGraph()), expectedAssessment());
 
         ASSERT_EQ(m_server.requestCount(), before + 1);
@@ -218,8 +218,8 @@ TEST_F(AIProviderTest, ChatCompletionsRequestInBothConfigurations)
 
 TEST_F(AIProviderTest, AnswerTextsThatDecode)
 {
-    const std::string bare = kAssessment.dump(2);
-    json snake = kAssessment;
+    const std::string bare = camelCaseAssessment.dump(2);
+    json snake = camelCaseAssessment;
     snake["executive_summary"] = snake["executiveSummary"];
     snake["cost_optimization"] = snake["costOptimization"];
     snake["priority_actions"] = snake["priorityActions"];
@@ -239,7 +239,8 @@ TEST_F(AIProviderTest, AnswerTextsThatDecode)
         {"bare with blank lines around", "\n\n  " + bare + "\n \n", true, true},
         {"snake-case keys and an extra member", snake.dump(), true, true},
         {"fence line, answer, closing fence", "```json\n" + bare + "\n```", true, false},
-        {"fences on the answer's own line", "```" + kAssessment.dump() + "```", true, false},
+        {"fences on the answer's own line", "```" + camelCaseAssessment.dump() + "```", true,
+            false},
         {"prose before the answer", "Here is the review:\n" + bare, false, false},
         {"a fence in the middle", bare + "\n```\n", false, false},
     };
@@ -278,11 +279,11 @@ void expectFailures(
     }
 }
 
-const std::string kInvalid = "Received an invalid response from the AI service.";
-const std::string kParse
+const std::string invalidResponseText = "Received an invalid response from the AI service.";
+const std::string parseFailureText
     = "Failed to parse the AI assessment. The response was not in the expected format.";
-constexpr auto kInvalidKind = AIAnalysisError::Kind::invalidResponse;
-constexpr auto kParseKind = AIAnalysisError::Kind::parsingFailed;
+constexpr auto invalidKind = AIAnalysisError::Kind::invalidResponse;
+constexpr auto parseKind = AIAnalysisError::Kind::parsingFailed;
 
 TEST_F(AIProviderTest, ClaudeFailureRows)
 {
@@ -290,7 +291,7 @@ TEST_F(AIProviderTest, ClaudeFailureRows)
     const std::string textBlockSecond
         = json {{"content",
                     {{{"type", "tool_use"}, {"id", "t"}},
-                        {{"type", "text"}, {"text", kAssessment.dump()}}}}}
+                        {{"type", "text"}, {"text", camelCaseAssessment.dump()}}}}}
               .dump();
     // clang-format off
     expectFailures(claude(), m_server, {
@@ -305,19 +306,19 @@ TEST_F(AIProviderTest, ClaudeFailureRows)
         {"a redirect is an answer, not followed",
          {.status = 307, .headers = {{"Location", "http://127.0.0.1:9/elsewhere"}}, .body = ""},
          "API error (307): Anthropic API: "},
-        {"another 2xx", {.status = 201, .body = claudeReply(kAssessment.dump())},
-         "API error (201): Anthropic API: " + claudeReply(kAssessment.dump())},
-        {"200 that is not JSON", {.status = 200, .body = "<html></html>"}, kInvalid, kInvalidKind},
-        {"200 without content", {.status = 200, .body = R"({"content":[]})"}, kInvalid, kInvalidKind},
-        {"first block not text", {.status = 200, .body = textBlockSecond}, kInvalid, kInvalidKind},
-        {"empty text", {.status = 200, .body = claudeReply("")}, kInvalid, kInvalidKind},
+        {"another 2xx", {.status = 201, .body = claudeReply(camelCaseAssessment.dump())},
+         "API error (201): Anthropic API: " + claudeReply(camelCaseAssessment.dump())},
+        {"200 that is not JSON", {.status = 200, .body = "<html></html>"}, invalidResponseText, invalidKind},
+        {"200 without content", {.status = 200, .body = R"({"content":[]})"}, invalidResponseText, invalidKind},
+        {"first block not text", {.status = 200, .body = textBlockSecond}, invalidResponseText, invalidKind},
+        {"empty text", {.status = 200, .body = claudeReply("")}, invalidResponseText, invalidKind},
         {"cut off at the output limit",
-         {.status = 200, .body = claudeReply(kAssessment.dump(), {{"stop_reason", "max_tokens"}})},
+         {.status = 200, .body = claudeReply(camelCaseAssessment.dump(), {{"stop_reason", "max_tokens"}})},
          "API error (200): Claude ran out of output tokens mid-response. Your infrastructure is "
          "larger than the v1.1 fixed limit can describe in one pass. Try the OpenAI API provider, "
          "or wait for the v1.2 model/token picker."},
         {"a stop reason of another type lets it through",
-         {.status = 200, .body = claudeReply("{}", {{"stop_reason", 7}})}, kParse, kParseKind},
+         {.status = 200, .body = claudeReply("{}", {{"stop_reason", 7}})}, parseFailureText, parseKind},
     });
     // clang-format on
     EXPECT_EQ(m_server.requestCount(), 13u) << "one request each, none retried or redirected";
@@ -335,10 +336,10 @@ TEST_F(AIProviderTest, ChatCompletionsFailureRows)
         {"empty body", {.status = 500, .body = ""}, "API error (500): OpenAI API: "},
         {"redirect", {.status = 301, .headers = {{"Location", "https://example.invalid/"}}, .body = "moved"},
          "API error (301): OpenAI API: moved"},
-        {"no choices", {.status = 200, .body = R"({"choices":[]})"}, kInvalid, kInvalidKind},
-        {"content null", {.status = 200, .body = chatReply(nullptr)}, kInvalid, kInvalidKind},
-        {"message missing", {.status = 200, .body = R"({"choices":[{"index":0}]})"}, kInvalid, kInvalidKind},
-        {"blank content", {.status = 200, .body = chatReply(" \n\t\n ")}, kParse, kParseKind},
+        {"no choices", {.status = 200, .body = R"({"choices":[]})"}, invalidResponseText, invalidKind},
+        {"content null", {.status = 200, .body = chatReply(nullptr)}, invalidResponseText, invalidKind},
+        {"message missing", {.status = 200, .body = R"({"choices":[{"index":0}]})"}, invalidResponseText, invalidKind},
+        {"blank content", {.status = 200, .body = chatReply(" \n\t\n ")}, parseFailureText, parseKind},
     });
     expectFailures(deepSeek(), m_server, {
         {"503 that is not JSON", {.status = 503, .body = "Service Unavailable"},
@@ -377,7 +378,7 @@ TEST_F(AIProviderTest, TimeOutTextsNameProviderHostSecondsAndStatusPage)
 
     // Headers arrive, then the body stalls: inactivity all the same.
     m_server.enqueue({.status = 200,
-        .body = chatReply(kAssessment.dump()),
+        .body = chatReply(camelCaseAssessment.dump()),
         .stallAfterHeaders = std::chrono::seconds(5)});
     EXPECT_EQ(failureOf(openAI(limit)),
         "API error (-1): OpenAI API (127.0.0.1) did not respond within 1 seconds. The service may "
@@ -432,7 +433,7 @@ TEST_F(AIProviderTest, EndpointsMustBeHttpsExceptOnThisComputer)
         } catch (const UserFacingError &) { }
     }
 
-    m_server.enqueue({.status = 200, .body = claudeReply(kAssessment.dump())});
+    m_server.enqueue({.status = 200, .body = claudeReply(camelCaseAssessment.dump())});
     ClaudeAPIProvider::Configuration local = claude().configuration();
     local.endpoint = "http://localhost:" + std::to_string(m_server.port()) + "/v1/messages";
     EXPECT_EQ(ClaudeAPIProvider(local).analyze(nimbrel::test::sampleGraph()), expectedAssessment());
@@ -445,16 +446,16 @@ TEST_F(AIProviderTest, TheKeyIsNeverPrintedNorRepeatedInAFailureText)
     testing::internal::CaptureStderr();
     // A service (or a proxy in front of it) that repeats the request's key in its error.
     m_server.enqueue({.status = 401,
-        .body = std::string(R"({"error":{"message":"key )") + kOpenAIKey + R"( is revoked"}})"});
+        .body = std::string(R"({"error":{"message":"key )") + openAIKey + R"( is revoked"}})"});
     const std::string openAIText = failureOf(openAI());
-    m_server.enqueue({.status = 403, .body = std::string("denied for ") + kClaudeKey});
+    m_server.enqueue({.status = 403, .body = std::string("denied for ") + claudeKey});
     const std::string claudeText = failureOf(claude());
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(openAIText, "API error (401): OpenAI API: key [API key] is revoked");
     EXPECT_EQ(claudeText, "API error (403): Anthropic API: denied for [API key]");
-    for (const char *key : {kClaudeKey, kOpenAIKey}) {
+    for (const char *key : {claudeKey, openAIKey}) {
         EXPECT_EQ(out.find(key), std::string::npos) << out;
         EXPECT_EQ(err.find(key), std::string::npos) << err;
     }

@@ -80,7 +80,7 @@ InfrastructureGraph accountGraph(std::vector<AWSResource> records)
     return graph;
 }
 
-const std::string kAccountInventory = R"(=== AWS INFRASTRUCTURE INVENTORY ===
+const std::string accountInventory = R"(=== AWS INFRASTRUCTURE INVENTORY ===
 Total Resources: 26
 
 --- VPCs ---
@@ -134,16 +134,16 @@ VPC: prod (ID: vpc-p)
 TEST(InfrastructureSerializer, AccountInventory)
 {
     EXPECT_EQ(
-        InfrastructureSerializer::serialize(accountGraph(accountRecords())), kAccountInventory);
+        InfrastructureSerializer::serialize(accountGraph(accountRecords())), accountInventory);
 }
 
 TEST(InfrastructureSerializer, TextDoesNotDependOnInsertionOrder)
 {
     std::vector<AWSResource> records = accountRecords();
     std::reverse(records.begin(), records.end());
-    EXPECT_EQ(InfrastructureSerializer::serialize(accountGraph(records)), kAccountInventory);
+    EXPECT_EQ(InfrastructureSerializer::serialize(accountGraph(records)), accountInventory);
     std::rotate(records.begin(), records.begin() + 7, records.end());
-    EXPECT_EQ(InfrastructureSerializer::serialize(accountGraph(records)), kAccountInventory);
+    EXPECT_EQ(InfrastructureSerializer::serialize(accountGraph(records)), accountInventory);
 }
 
 TEST(InfrastructureSerializer, SmallGraphs)
