@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::array kCredentialModes {
+constexpr std::array credentialModes {
     WizardViewModel::CredentialMode::profile,
     WizardViewModel::CredentialMode::keys,
 };
@@ -465,7 +465,7 @@ template<>
 std::optional<WizardViewModel::CredentialMode> fromRawValue<WizardViewModel::CredentialMode>(
     std::string_view text)
 {
-    for (const auto mode : kCredentialModes) {
+    for (const auto mode : credentialModes) {
         if (rawValue(mode) == text)
             return mode;
     }
@@ -475,5 +475,5 @@ std::optional<WizardViewModel::CredentialMode> fromRawValue<WizardViewModel::Cre
 template<>
 std::span<const WizardViewModel::CredentialMode> allCases<WizardViewModel::CredentialMode>()
 {
-    return kCredentialModes;
+    return credentialModes;
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr qreal kHeight = 30;
-constexpr qreal kInset = 3;
+constexpr qreal controlHeight = 30;
+constexpr qreal inset = 3;
 
 QFont segmentFont()
 {
@@ -47,13 +47,13 @@ QSize SegmentedControl::sizeHint() const
     qreal widest = 0;
     for (const auto &label : m_labels)
         widest = std::max(widest, metrics.horizontalAdvance(label));
-    return QSize(
-        static_cast<int>(std::ceil((widest + 32) * m_labels.size())), static_cast<int>(kHeight));
+    return QSize(static_cast<int>(std::ceil((widest + 32) * m_labels.size())),
+        static_cast<int>(controlHeight));
 }
 
 QRectF SegmentedControl::segmentRect(int index) const
 {
-    const QRectF inner = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
+    const QRectF inner = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     const qreal width = inner.width() / std::max<qsizetype>(1, m_labels.size());
     return QRectF(inner.left() + index * width, inner.top(), width, inner.height());
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr qreal kTolerance = 0.5;
+constexpr qreal tolerance = 0.5;
 
 } // namespace
 
@@ -20,8 +20,8 @@ std::optional<QRectF> SheetHeightSync::targetGeometry(const QRectF &current, con
 {
     if (!(size.height() > 0) || !std::isfinite(size.width()))
         return std::nullopt;
-    if (std::abs(current.height() - size.height()) <= kTolerance
-        && std::abs(current.width() - size.width()) <= kTolerance)
+    if (std::abs(current.height() - size.height()) <= tolerance
+        && std::abs(current.width() - size.width()) <= tolerance)
         return std::nullopt;
     // Screen y grows downwards here, so the top edge stays by keeping y.
     return QRectF(current.x() + (current.width() - size.width()) * 0.5, current.y(), size.width(),

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr qreal kSpacing = 6;
+constexpr qreal spacing = 6;
 
 } // namespace
 
@@ -47,7 +47,7 @@ QSize SpinnerButton::sizeHint() const
 {
     QSize size = DSButton::sizeHint();
     if (m_spinning)
-        size.rwidth() += static_cast<int>(std::ceil(ringSize() + kSpacing));
+        size.rwidth() += static_cast<int>(std::ceil(ringSize() + spacing));
     return size;
 }
 
@@ -69,7 +69,7 @@ void SpinnerButton::paintEvent(QPaintEvent *event)
     const QFont font = style.labelFont();
     const QFontMetricsF metrics(font);
     const qreal ring = ringSize();
-    const qreal width = ring + kSpacing + metrics.horizontalAdvance(text());
+    const qreal width = ring + spacing + metrics.horizontalAdvance(text());
     const qreal x = body.center().x() - width / 2;
     const qreal centreY = body.center().y();
 
@@ -82,5 +82,5 @@ void SpinnerButton::paintEvent(QPaintEvent *event)
     painter.setFont(font);
     painter.setPen(style.textColor());
     painter.drawText(
-        QPointF(x + ring + kSpacing, centreY - metrics.height() / 2 + metrics.ascent()), text());
+        QPointF(x + ring + spacing, centreY - metrics.height() / 2 + metrics.ascent()), text());
 }

@@ -39,7 +39,7 @@ using Mode = WizardViewModel::CredentialMode;
 
 namespace {
 
-constexpr qreal kFormWidth = WP::sheetWidth - 2 * 40;
+constexpr qreal formWidth = WP::sheetWidth - 2 * 40;
 
 // "View minimal IAM policy": a symbol and a title in the accent colour, underlined while the
 // pointer is over it or the keyboard is on it.
@@ -188,7 +188,7 @@ WizardStepCredentials::WizardStepCredentials(
     auto *empty = new QVBoxLayout(m_emptyBox);
     empty->setContentsMargins(12, 12, 12, 12);
     empty->setSpacing(6);
-    const qreal boxTextWidth = kFormWidth - 24;
+    const qreal boxTextWidth = formWidth - 24;
     empty->addWidget(new DSPlainText(toQString(WP::noProfilesTitle),
         DSFont::inter(12.5, FontWeight::semibold), Color::dsFg, boxTextWidth));
     auto *help = new DSPlainText(
@@ -223,7 +223,7 @@ WizardStepCredentials::WizardStepCredentials(
     row->addWidget(m_reloadButton);
     profiles->addWidget(new DSField(QStringLiteral("Profile"), pickerRow));
     m_signInHint = new DSPlainText(
-        QString(), DSFont::inter(11.5, FontWeight::regular), Color::dsFgDim, kFormWidth);
+        QString(), DSFont::inter(11.5, FontWeight::regular), Color::dsFgDim, formWidth);
     profiles->addWidget(m_signInHint);
     form->addWidget(m_profileForm);
 
@@ -242,7 +242,7 @@ WizardStepCredentials::WizardStepCredentials(
         DSFont::inter(11.5, FontWeight::regular), Color::dsFgDim);
     form->addWidget(m_writeCheckNote, 0, Qt::AlignTrailing);
     m_errorDetail = new DSPlainText(
-        QString(), DSFont::inter(11.5, FontWeight::regular), Color::dsFgDim, kFormWidth);
+        QString(), DSFont::inter(11.5, FontWeight::regular), Color::dsFgDim, formWidth);
     m_errorDetail->setSelectable(true);
     form->addWidget(m_errorDetail);
 

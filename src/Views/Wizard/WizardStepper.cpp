@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int kSteps = 3;
-constexpr qreal kDisc = 30;
-constexpr qreal kGap = 28;
-constexpr qreal kLabelGap = 6;
+constexpr int steps = 3;
+constexpr qreal discSize = 30;
+constexpr qreal gap = 28;
+constexpr qreal labelGap = 6;
 
 QFont labelFont()
 {
@@ -52,15 +52,15 @@ qreal WizardStepper::stepWidth(int index) const
 {
     const QFontMetricsF metrics(labelFont());
     const QString label = index < m_labels.size() ? m_labels[index] : QString();
-    return std::max(kDisc, metrics.horizontalAdvance(label));
+    return std::max(discSize, metrics.horizontalAdvance(label));
 }
 
 QSize WizardStepper::sizeHint() const
 {
-    qreal width = kGap * (kSteps - 1);
-    for (int i = 0; i < kSteps; ++i)
+    qreal width = gap * (steps - 1);
+    for (int i = 0; i < steps; ++i)
         width += stepWidth(i);
-    const qreal height = kDisc + kLabelGap + QFontMetricsF(labelFont()).height();
+    const qreal height = discSize + labelGap + QFontMetricsF(labelFont()).height();
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
@@ -73,9 +73,9 @@ void WizardStepper::paintEvent(QPaintEvent *)
     const QSize natural = sizeHint();
     qreal x = (width() - natural.width()) / 2.0;
     const QFontMetricsF metrics(labelFont());
-    for (int i = 0; i < kSteps; ++i) {
+    for (int i = 0; i < steps; ++i) {
         const qreal columnWidth = stepWidth(i);
-        const QRectF disc(x + (columnWidth - kDisc) / 2, 0, kDisc, kDisc);
+        const QRectF disc(x + (columnWidth - discSize) / 2, 0, discSize, discSize);
         const StepMarker marker = WizardPresentation::stepMarker(i, m_currentStep);
 
         painter.setPen(Qt::NoPen);
@@ -112,8 +112,8 @@ void WizardStepper::paintEvent(QPaintEvent *)
                 : marker == StepMarker::active        ? Color::dsFg
                                                       : Color::dsFgDim);
         painter.drawText(QPointF(x + (columnWidth - metrics.horizontalAdvance(label)) / 2,
-                             kDisc + kLabelGap + metrics.ascent()),
+                             discSize + labelGap + metrics.ascent()),
             label);
-        x += columnWidth + kGap;
+        x += columnWidth + gap;
     }
 }
