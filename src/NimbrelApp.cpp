@@ -99,7 +99,7 @@ int NimbrelApp::main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
     QApplication::setOrganizationName(QStringLiteral("Nimbrel"));
     QApplication::setApplicationVersion(
-        QString::fromStdString(UpdateService::currentVersion().value_or(std::string())));
+        toQString(UpdateService::currentVersion().value_or(std::string())));
     applyDarkAppearance(app);
 
     const std::string storePath = ProjectStore::defaultPath();

@@ -1,5 +1,7 @@
 #include "Views/ReleaseNotesText.h"
 
+#include "DesignSystem/ToQString.h"
+
 #include <QUrl>
 
 #include <memory>
@@ -376,15 +378,14 @@ void flatten(const std::vector<Node> &nodes, Span style, std::vector<Span> &span
 
 bool isUtf8(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8()
-        == QByteArray(text.data(), qsizetype(text.size()));
+    return toQString(text).toUtf8() == QByteArray(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
 
 std::string rewrittenLines(std::string_view notes)
 {
-    const QString text = QString::fromUtf8(notes.data(), qsizetype(notes.size()));
+    const QString text = toQString(notes);
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         const QString trimmed = trimmedHorizontally(line);
@@ -403,7 +404,7 @@ std::string rewrittenLines(std::string_view notes)
 
 std::optional<std::vector<Span>> parseInline(std::string_view text)
 {
-    const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QString decoded = toQString(text);
     if (!isUtf8(text))
         return std::nullopt;
     Parser parser(decoded);
@@ -419,7 +420,7 @@ std::vector<Span> formatted(std::string_view notes)
         spans = parseInline(rewrittenLines(notes));
     if (spans)
         return *spans;
-    return {Span {QString::fromUtf8(notes.data(), qsizetype(notes.size()))}};
+    return {Span {toQString(notes)}};
 }
 
 } // namespace ReleaseNotesText

@@ -7,6 +7,7 @@
 // The store is the application's own unless --store names another file.
 
 #include "DesignSystem/DSFontRegistrar.h"
+#include "DesignSystem/ToQString.h"
 #include "NimbrelApp.h"
 #include "Platform/ProjectStore.h"
 #include "ViewModels/InfrastructureViewModel.h"
@@ -140,7 +141,7 @@ int main(int argc, char **argv)
 
     const auto model = InfrastructureViewModel::make(project);
     QMainWindow window;
-    window.setWindowTitle(QString::fromStdString(project->name()));
+    window.setWindowTitle(toQString(project->name()));
     auto *split = new QSplitter(&window);
     auto *map = new InfrastructureMapView(model, split);
     auto *inspector = new Inspector(model);

@@ -5,6 +5,7 @@
 #include "DesignSystem/DSPlainText.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
+#include "DesignSystem/ToQString.h"
 #include "Models/AWSRegion.h"
 #include "ViewModels/WizardPresentation.h"
 
@@ -21,7 +22,7 @@ namespace {
 // Menu texts keep an "&" as an "&" instead of reading it as a shortcut marker.
 QString menuText(const std::string &text)
 {
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return toQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 // The closed picker: the region's name and code, a chevron at the far end, on an input-field
@@ -96,7 +97,7 @@ DSRegionPicker::DSRegionPicker(QWidget *parent)
     for (const auto region : allCases<AWSRegion>()) {
         QAction *item = m_menu->addAction(menuText(WizardPresentation::regionMenuTitle(region)));
         const std::string code(rawValue(region));
-        item->setData(QString::fromStdString(code));
+        item->setData(toQString(code));
         connect(item, &QAction::triggered, this, [this, code] {
             setSelection(code);
             Q_EMIT selectionChosen(code);
@@ -123,7 +124,7 @@ void DSRegionPicker::setSelection(const std::string &code)
 
 void DSRegionPicker::refresh()
 {
-    m_button->setText(QString::fromStdString(WizardPresentation::regionLabel(m_selection)));
+    m_button->setText(toQString(WizardPresentation::regionLabel(m_selection)));
     m_button->updateGeometry();
     const auto hint = WizardPresentation::optInHint(m_selection);
     if (!hint) {
@@ -137,5 +138,5 @@ void DSRegionPicker::refresh()
             QString(), DSFont::inter(11.5, FontWeight::regular), Color::dsFgDim, 480, this);
         layout()->addWidget(m_hint);
     }
-    m_hint->setText(QString::fromStdString(*hint));
+    m_hint->setText(toQString(*hint));
 }
