@@ -77,6 +77,11 @@ std::string lowercased(std::string_view text)
     return toStd(toQString(text).toLower());
 }
 
+std::string uppercased(std::string_view text)
+{
+    return toStd(toQString(text).toUpper());
+}
+
 std::size_t graphemeCount(std::string_view text)
 {
     const QString q = toQString(text);

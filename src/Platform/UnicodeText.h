@@ -27,6 +27,9 @@ std::string trimmed(std::string_view text);
 // Unicode lower-casing.
 std::string lowercased(std::string_view text);
 
+// Unicode upper-casing (full mappings: "ß" becomes "SS"), the same in every locale.
+std::string uppercased(std::string_view text);
+
 // Number of user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);
 
