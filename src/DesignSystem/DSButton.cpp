@@ -4,9 +4,11 @@
 #include "DesignSystem/DSShadow.h"
 #include "DesignSystem/DSSymbol.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -124,6 +126,26 @@ void DSButton::setSymbol(std::string_view name, std::optional<qreal> size, qreal
     update();
 }
 
+void DSButton::setActivityIndicator(bool shown)
+{
+    if (shown == showsActivityIndicator())
+        return;
+    if (shown) {
+        m_activityClock = std::make_unique<QElapsedTimer>();
+        m_activityClock->start();
+        m_activityTimer = new QTimer(this);
+        m_activityTimer->setInterval(40);
+        connect(m_activityTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_activityTimer->start();
+    } else {
+        delete m_activityTimer;
+        m_activityTimer = nullptr;
+        m_activityClock.reset();
+    }
+    updateGeometry();
+    update();
+}
+
 void DSButton::followPressedState()
 {
     const bool down = isDown();
@@ -148,7 +170,7 @@ QSizeF DSButton::labelSize() const
     const QFontMetricsF metrics(m_style->labelFont());
     qreal width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
     qreal height = metrics.height();
-    if (!m_symbol.empty()) {
+    if (!m_symbol.empty() || showsActivityIndicator()) {
         const qreal box = DSSymbol::boxSize(m_symbolSize.value_or(m_style->metrics().labelSize));
         width += box + (text().isEmpty() ? 0 : m_symbolSpacing);
         height = std::max(height, box);
@@ -175,7 +197,22 @@ void DSButton::paintLabel(QPainter &painter, const QRectF &body) const
     qreal x = body.center().x() - label.width() / 2;
     const qreal centreY = body.center().y();
     const QColor color = m_style->textColor();
-    if (!m_symbol.empty()) {
+    if (showsActivityIndicator()) {
+        const qreal size = m_symbolSize.value_or(m_style->metrics().labelSize);
+        const qreal box = DSSymbol::boxSize(size);
+        const QRectF ring = QRectF(x, centreY - box / 2, box, box).adjusted(1.5, 1.5, -1.5, -1.5);
+        // One turn a second; the ring's gap shows it turning.
+        const int start = -int((m_activityClock->elapsed() % 1000) * 360 * 16 / 1000);
+        painter.save();
+        QColor faint = color;
+        faint.setAlphaF(0.25F);
+        painter.setPen(QPen(faint, 1.6));
+        painter.drawEllipse(ring);
+        painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(ring, start, 100 * 16);
+        painter.restore();
+        x += box + (text().isEmpty() ? 0 : m_symbolSpacing);
+    } else if (!m_symbol.empty()) {
         const qreal size = m_symbolSize.value_or(m_style->metrics().labelSize);
         const qreal box = DSSymbol::boxSize(size);
         DSSymbol::draw(painter, QRectF(x, centreY - box / 2, box, box), m_symbol, size, color);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class QElapsedTimer;
+class QTimer;
 class QVariantAnimation;
 
 // A push button drawn entirely by its DSButtonStyle, so the platform style never restyles or
@@ -29,6 +31,11 @@ public:
     // the label's size; it always takes the label's colour.
     void setSymbol(
         std::string_view name, std::optional<qreal> size = std::nullopt, qreal spacing = 6);
+
+    // A small spinning ring in the symbol's place (the platform's progress indicator), in the
+    // label's colour, while an operation the button started runs.
+    void setActivityIndicator(bool shown);
+    bool showsActivityIndicator() const { return m_activityTimer != nullptr; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,4 +59,6 @@ private:
     QVariantAnimation *m_pressAnimation = nullptr;
     qreal m_pressProgress = 0;
     bool m_followsDown = false;
+    QTimer *m_activityTimer = nullptr;
+    std::unique_ptr<QElapsedTimer> m_activityClock;
 };

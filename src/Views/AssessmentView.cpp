@@ -652,7 +652,8 @@ void AssessmentView::copyToClipboard()
 {
     QGuiApplication::clipboard()->setText(toQString(formatAsText()));
     setCopiedFeedback(true);
-    QTimer::singleShot(copiedFeedbackMilliseconds, this, [this] { setCopiedFeedback(false); });
+    QTimer::singleShot(
+        copiedFeedbackMilliseconds, Qt::PreciseTimer, this, [this] { setCopiedFeedback(false); });
 }
 
 void AssessmentView::setCopiedFeedback(bool copied)

@@ -4,6 +4,8 @@
 #include "DesignSystem/DSFont.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
+#include "Views/Map/MapAssessmentControls.h"
+#include "Views/Map/MapAssessmentModel.h"
 #include "Views/Map/MapCanvas.h"
 #include "Views/Map/MapPanels.h"
 #include "Views/Map/PlainLabel.h"
@@ -172,6 +174,9 @@ InfrastructureMapView::InfrastructureMapView(
     m_legend = new MapLegend(host);
     m_bottomBar = new MapBottomBar(host);
     host->setParts(m_canvas, m_zoomControls, m_legend, m_bottomBar);
+    m_assessment = new MapAssessmentModel(*m_model);
+    m_bottomBar->setAIControl(new MapAIButton(*m_assessment));
+    m_assessmentPresenter = new MapAssessmentPresenter(*this, *m_model, *m_assessment);
 
     m_stack->addWidget(m_emptyState);
     m_stack->addWidget(m_noResources);

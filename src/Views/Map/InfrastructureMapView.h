@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+class MapAssessmentModel;
+class MapAssessmentPresenter;
 class MapBottomBar;
 class MapCanvas;
 class MapLegend;
@@ -41,6 +43,9 @@ public:
     InfrastructureMapModel &model() { return *m_model; }
     // Where the Export menu and the AI button go.
     MapBottomBar *bottomBar() const { return m_bottomBar; }
+    // The AI button's state and analysis, and the sheet and error card it puts up.
+    MapAssessmentModel &assessment() const { return *m_assessment; }
+    MapAssessmentPresenter &assessmentPresenter() const { return *m_assessmentPresenter; }
 
     // The parts of the screen, for the workspace's tests and tools.
     MapCanvas *canvas() const { return m_canvas; }
@@ -73,4 +78,6 @@ private:
     MapZoomControls *m_zoomControls;
     MapLegend *m_legend;
     MapBottomBar *m_bottomBar;
+    MapAssessmentModel *m_assessment;
+    MapAssessmentPresenter *m_assessmentPresenter;
 };
