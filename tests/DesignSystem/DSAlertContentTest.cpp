@@ -116,6 +116,12 @@ const std::vector<Case> cases = {
      Severity::error, "Couldn't reach OpenAI", reachBody("OpenAI", DSAlertContent::openAIStatusHost), true, Primary::retry},
     {"DeepSeek 401", "API error (401): DeepSeek API: Authentication Fails, Your api key: ****abcd is invalid", true,
      Severity::error, "DeepSeek API key was rejected", keyBody("DeepSeek"), true, Primary::openSettings},
+    {"missing Claude key", "No Anthropic API key saved. Go to Settings \u2192 Claude API and paste your `sk-ant-\u2026` key.", true,
+     Severity::error, "Anthropic request failed", "", true, Primary::retry},
+    {"missing DeepSeek key", "No DeepSeek API key saved. Go to Settings \u2192 DeepSeek API and paste your `sk-\u2026` key.", true,
+     Severity::error, "DeepSeek request failed", "", true, Primary::retry},
+    {"locked keyring before the request", "API error (-25308): Keychain read failed (OSStatus -25308)", true,
+     Severity::error, "Request failed", "", false, Primary::copyError},
     {"not configured names no provider", "AI provider is not configured. Go to Settings to set up your AI connection.", true,
      Severity::error, "Request failed", "", false, Primary::copyError},
 
