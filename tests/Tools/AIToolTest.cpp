@@ -1,7 +1,10 @@
 #include "Services/AI/AIAPIKeyStore.h"
 #include "Services/AI/InfrastructureSerializer.h"
 
+#include "Views/AssessmentText.h"
+
 #include "support/PrivateKeyring.h"
+#include "support/SampleRecords.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -75,6 +78,9 @@ TEST(AITool, WrongCommandLinesExitWithTwo)
         {QStringLiteral("analyze"), sampleGraphFile, QStringLiteral("--model"),
             QStringLiteral("claude")},
         {QStringLiteral("explain"), sampleGraphFile},
+        {QStringLiteral("report"), sampleGraphFile},
+        {QStringLiteral("report"), sampleGraphFile, QStringLiteral("--project"),
+            QStringLiteral("p"), QStringLiteral("--png"), QStringLiteral("x")},
     };
     for (const QStringList &arguments : wrong) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
@@ -82,6 +88,29 @@ TEST(AITool, WrongCommandLinesExitWithTwo)
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find("usage: nimbrel-ai"), std::string::npos);
     }
+}
+
+TEST(AITool, ReportsAnAssessmentAsTextAndPrintout)
+{
+    const AIAssessment assessment = nimbrel::test::sampleAssessment("Two lines\nof summary.");
+    QTemporaryDir dir;
+    const QString json = dir.filePath(QStringLiteral("assessment.json"));
+    std::ofstream(json.toStdString()) << assessment.toJSON();
+    const QString pdf = dir.filePath(QStringLiteral("prod-assessment.pdf"));
+
+    const ToolRun run = runTool({QStringLiteral("report"), json, QStringLiteral("--project"),
+        QStringLiteral("prod"), QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, AssessmentText::format(assessment, "prod") + "\n");
+    std::ifstream printout(pdf.toStdString(), std::ios::binary);
+    std::string head(5, '\0');
+    printout.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+
+    const ToolRun graph = runTool({QStringLiteral("report"), sampleGraphFile,
+        QStringLiteral("--project"), QStringLiteral("prod")});
+    EXPECT_EQ(graph.exitCode, 1);
+    EXPECT_NE(graph.err.find("is not an assessment's JSON"), std::string::npos) << graph.err;
 }
 
 // The tool writes the store's fixed accounts, so this runs in a keyring session of its own.
