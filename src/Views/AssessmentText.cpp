@@ -1,5 +1,6 @@
 #include "Views/AssessmentText.h"
 
+#include "Platform/TextLines.h"
 #include "Platform/UnicodeText.h"
 
 #include <algorithm>
@@ -65,13 +66,7 @@ std::string format(const AIAssessment &assessment, const std::string &projectNam
         lines.push_back("  Impact: " + action.impact);
     }
 
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += lines[i];
-    }
-    return text;
+    return joinLines(lines);
 }
 
 bool isBoldLine(std::string_view line)

@@ -1,6 +1,7 @@
 #include "Services/AI/InfrastructureSerializer.h"
 
 #include "Models/ResourceProperties.h"
+#include "Platform/TextLines.h"
 #include "Platform/UnicodeText.h"
 
 #include <algorithm>
@@ -159,11 +160,5 @@ std::string InfrastructureSerializer::serialize(const InfrastructureGraph &graph
     appendGlobalGroups(lines, graph);
     appendRelationships(lines, graph);
 
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += lines[i];
-    }
-    return text;
+    return joinLines(lines);
 }
