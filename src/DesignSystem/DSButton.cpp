@@ -93,7 +93,12 @@ DSButton::DSButton(const QString &text, const DSButtonStyle &style, QWidget *par
     applyStyle();
 }
 
-DSButton::~DSButton() = default;
+DSButton::~DSButton()
+{
+    // The effect reads the style, which goes before the QWidget part that still repaints (a
+    // focused button loses its focus as it is destroyed).
+    setGraphicsEffect(nullptr);
+}
 
 void DSButton::setButtonStyle(const DSButtonStyle &style)
 {

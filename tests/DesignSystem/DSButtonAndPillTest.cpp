@@ -185,6 +185,34 @@ TEST_F(DSButtonTest, DisabledButtonsKeepTheirColours)
     }
 }
 
+TEST(DSButtonLifetime, AFocusedButtonWithAGlowCanBeDestroyed)
+{
+    // Losing the focus while being destroyed repaints, through the glow effect.
+    QWidget window;
+    auto *button = new DSButton(
+        QStringLiteral("AI assess"), DSPrimaryButtonStyle(DSPrimaryButtonStyle::Size::sm), &window);
+    window.show();
+    button->setFocus();
+    ASSERT_TRUE(nimbrel::test::waitUntil([&] { return button->hasFocus(); }));
+    delete button;
+    SUCCEED();
+}
+
+TEST(DSButtonLifetime, TheActivityIndicatorTakesTheSymbolsPlace)
+{
+    DSButton button(
+        QStringLiteral("Analyzing\u2026"), DSPrimaryButtonStyle(DSPrimaryButtonStyle::Size::sm));
+    button.setSymbol("sparkles", 11);
+    const QSize withSymbol = button.sizeHint();
+    button.setActivityIndicator(true);
+    EXPECT_TRUE(button.showsActivityIndicator());
+    EXPECT_EQ(button.sizeHint(), withSymbol);
+    button.setSymbol("", 11);
+    EXPECT_EQ(button.sizeHint(), withSymbol) << "the ring keeps its room without a symbol";
+    button.setActivityIndicator(false);
+    EXPECT_LT(button.sizeHint().width(), withSymbol.width());
+}
+
 TEST(DSPillTest, KindsFillBorderAndLetter)
 {
     struct Row
