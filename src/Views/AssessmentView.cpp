@@ -7,6 +7,7 @@
 #include "DesignSystem/ToQString.h"
 #include "Views/AssessmentPrintout.h"
 #include "Views/AssessmentText.h"
+#include "Views/Map/PlainLabel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -120,17 +121,13 @@ const char *severitySymbol(Severity severity)
     return "info.circle.fill";
 }
 
-QLabel *plainLabel(
+// A plain-text label of the sheet, top-leading; answer texts wrap at word boundaries.
+QLabel *textLabel(
     const QString &text, const QFont &font, const QColor &textColor, QWidget *parent, bool wrap)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel *label = plainLabel(text, font, textColor, parent);
     label->setWordWrap(wrap);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, textColor);
-    label->setPalette(palette);
     return label;
 }
 
@@ -152,7 +149,7 @@ QWidget *symbolAndText(
     layout->setSpacing(6);
     layout->addWidget(symbolLabel(symbol, QFontInfo(font).pixelSize(), tint, row));
     layout->addWidget(
-        plainLabel(text, font, row->palette().color(QPalette::WindowText), row, false));
+        textLabel(text, font, row->palette().color(QPalette::WindowText), row, false));
     layout->addStretch(1);
     return row;
 }
@@ -407,9 +404,9 @@ QWidget *findingRow(const AIAssessment::Finding &finding, QWidget *parent)
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(plainLabel(toQString(finding.title), titleFont,
+    texts->addWidget(textLabel(toQString(finding.title), titleFont,
         row->palette().color(QPalette::WindowText), row, true));
-    texts->addWidget(plainLabel(
+    texts->addWidget(textLabel(
         toQString(finding.description), styleFont(TextStyle::caption), secondary(*row), row, true));
     layout->addLayout(texts, 1);
     return row;
@@ -441,7 +438,7 @@ AssessmentView::PillarGroup::PillarGroup(const QString &title, const char *symbo
         content->addWidget(findingRow(finding, m_content));
     if (!section.recommendations.empty()) {
         QLabel *heading
-            = plainLabel(QStringLiteral("Recommendations"), styleFont(TextStyle::subheadline, true),
+            = textLabel(QStringLiteral("Recommendations"), styleFont(TextStyle::subheadline, true),
                 palette().color(QPalette::WindowText), m_content, false);
         heading->setContentsMargins(0, 4, 0, 0);
         content->addWidget(heading);
@@ -449,13 +446,13 @@ AssessmentView::PillarGroup::PillarGroup(const QString &title, const char *symbo
             auto *row = new QHBoxLayout;
             row->setSpacing(8);
             const QFont numberFont = styleFont(TextStyle::caption);
-            QLabel *number = plainLabel(
+            QLabel *number = textLabel(
                 QString::number(i + 1) + u'.', numberFont, secondary(*this), m_content, false);
             number->setFixedWidth(18);
             number->setAlignment(Qt::AlignRight | Qt::AlignTop);
             row->addWidget(number, 0, Qt::AlignTop);
             row->addWidget(
-                plainLabel(toQString(section.recommendations[i]), styleFont(TextStyle::callout),
+                textLabel(toQString(section.recommendations[i]), styleFont(TextStyle::callout),
                     palette().color(QPalette::WindowText), m_content, true),
                 1);
             content->addLayout(row);
@@ -562,7 +559,7 @@ QWidget *AssessmentView::makeHeader()
     row->addWidget(symbolLabel("wand.and.stars",
         QFontInfo(styleFont(TextStyle::title3)).pixelSize(), color(SystemColor::purple), header));
     row->addSpacing(8 - row->spacing());
-    row->addWidget(plainLabel(QStringLiteral("AI Assessment"), titleFont,
+    row->addWidget(textLabel(QStringLiteral("AI Assessment"), titleFont,
         palette().color(QPalette::WindowText), header, false));
     row->addStretch(1);
     if (m_onRefresh) {
@@ -598,8 +595,8 @@ QWidget *AssessmentView::makeSummary(QWidget *parent)
     auto *box = new Panel(withAlpha(color(SystemColor::purple), 0.06), 10, section);
     auto *inner = new QVBoxLayout(box);
     inner->setContentsMargins(12, 12, 12, 12);
-    inner->addWidget(plainLabel(toQString(m_assessment.executiveSummary),
-        styleFont(TextStyle::body), secondary(*this), box, true));
+    inner->addWidget(textLabel(toQString(m_assessment.executiveSummary), styleFont(TextStyle::body),
+        secondary(*this), box, true));
     stack->addWidget(box);
     return section;
 }
@@ -623,10 +620,10 @@ QWidget *AssessmentView::makePriorityActions(QWidget *parent)
         layout->addWidget(rank, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
-        QLabel *what = plainLabel(toQString(action.action), styleFont(TextStyle::callout, true),
+        QLabel *what = textLabel(toQString(action.action), styleFont(TextStyle::callout, true),
             palette().color(QPalette::WindowText), row, true);
         texts->addWidget(what);
-        texts->addWidget(plainLabel(QStringLiteral("Impact: ") + toQString(action.impact),
+        texts->addWidget(textLabel(QStringLiteral("Impact: ") + toQString(action.impact),
             styleFont(TextStyle::caption), secondary(*this), row, true));
         layout->addLayout(texts, 1);
         stack->addWidget(row);
