@@ -82,7 +82,7 @@ QColor color(SystemColor name)
     return SystemColors::color(name);
 }
 
-const QColor kGray {0x98, 0x98, 0x9D};
+const QColor systemGray {0x98, 0x98, 0x9D};
 
 QColor withAlpha(QColor c, qreal alpha)
 {
@@ -245,7 +245,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF body(rect());
-        DSShape::fill(painter, body, body.height() / 2, withAlpha(kGray, isDown() ? 0.2 : 0.1));
+        DSShape::fill(painter, body, body.height() / 2, withAlpha(systemGray, isDown() ? 0.2 : 0.1));
         if (hasFocus()) {
             painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
             painter.setBrush(Qt::NoBrush);

@@ -30,7 +30,7 @@ AIAssessment reviewOfProd()
     return a;
 }
 
-const std::string kProdText = R"(AWS INFRASTRUCTURE ASSESSMENT — prod
+const std::string prodReviewText = R"(AWS INFRASTRUCTURE ASSESSMENT — prod
 ==================================================
 
 EXECUTIVE SUMMARY
@@ -81,7 +81,7 @@ PRIORITY ACTIONS
 TEST(AssessmentText, FormatsEveryPartInOrder)
 {
     const AIAssessment review = reviewOfProd();
-    EXPECT_EQ(AssessmentText::format(review, "prod"), kProdText);
+    EXPECT_EQ(AssessmentText::format(review, "prod"), prodReviewText);
     EXPECT_EQ(review.priorityActions.front().rank, 2) << "the stored list keeps its order";
 }
 
