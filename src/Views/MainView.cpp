@@ -2,10 +2,12 @@
 
 #include "App/ShellContext.h"
 #include "DesignSystem/Color.h"
+#include "DesignSystem/DSAlertModifier.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
 #include "ViewModels/InfrastructureViewModel.h"
 #include "Views/Map/InfrastructureMapView.h"
+#include "Views/Map/MapAssessmentControls.h"
 #include "Views/Map/ResourceDetailView.h"
 #include "Views/Sidebar/SidebarView.h"
 #include "Views/WorkspaceModel.h"
@@ -256,6 +258,11 @@ MainView::MainView(std::shared_ptr<Project> project, ShellContext &context, QWid
     connect(m_sidebar, &SidebarView::selectedServiceTypeChanged, this,
         [this](std::optional<AWSServiceType> kind) { setSelectedServiceType(kind); });
     connect(m_sidebar, &SidebarView::settingsRequested, this, [&context] {
+        if (context.openSettings)
+            context.openSettings();
+    });
+    // The AI error card's "Open Settings", for a rejected key.
+    m_map->assessmentPresenter().errorCard()->setOpenSettings([&context] {
         if (context.openSettings)
             context.openSettings();
     });

@@ -1,6 +1,12 @@
 #include "Views/MainView.h"
 
+#include "DesignSystem/DSAlertModifier.h"
+#include "DesignSystem/DSAlertView.h"
+#include "DesignSystem/DSButton.h"
+#include "Services/AI/AIAnalysisError.h"
 #include "Views/Map/InfrastructureMapView.h"
+#include "Views/Map/MapAssessmentControls.h"
+#include "Views/Map/MapAssessmentModel.h"
 #include "Views/Map/ResourceDetailView.h"
 
 #include "ViewModels/InfrastructureViewModel.h"
@@ -12,6 +18,7 @@
 #include "support/ShellFixture.h"
 
 #include <QLabel>
+#include <QPromise>
 #include <QToolButton>
 
 namespace {
@@ -221,6 +228,33 @@ TEST_F(MainViewTest, SidebarFooterFollowsTheUpdateStateAndOpensItsWindows)
     updates.nothingNew();
     EXPECT_FALSE(sidebar->updateButton()->isVisible());
     sidebar->settingsButton()->click();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(MainViewTest, ARejectedAIKeysCardOpensTheSettings)
+{
+    const auto project = addProject("prod", 0, sampleGraph());
+    MainView view(project, context);
+    view.resize(1200, 760);
+    view.show();
+    MapAssessmentModel::Services services;
+    services.providerType = [] { return AIProviderType::openAIAPI; };
+    services.loadKey = [](AIAPIKeyStore::Provider) { return std::optional<std::string>("sk-x"); };
+    services.analyze = [](std::shared_ptr<const InfrastructureGraph>) {
+        QPromise<AIAssessment> promise;
+        promise.start();
+        promise.setException(std::make_exception_ptr(
+            AIAnalysisError::apiError(401, "OpenAI API: Incorrect API key provided.")));
+        promise.finish();
+        return promise.future();
+    };
+    view.map()->assessment().setServices(services);
+    view.map()->assessment().runAIAnalysis();
+    DSAlertModifier *card = view.map()->assessmentPresenter().errorCard();
+    ASSERT_TRUE(waitUntil([&] { return card->card() != nullptr; }));
+    ASSERT_NE(card->card()->primaryButton(), nullptr);
+    EXPECT_EQ(card->card()->content().title, "OpenAI API key was rejected");
+    card->card()->primaryButton()->click();
     EXPECT_EQ(settingsOpened, 1);
 }
 
