@@ -1,6 +1,6 @@
 #include "ViewModels/WizardPresentation.h"
 
-#include "DesignSystem/Color.h"
+#include "DesignSystem/CategoryColor.h"
 #include "Platform/UnicodeText.h"
 
 #include <algorithm>
@@ -111,30 +111,6 @@ std::string percentage(double progress)
 double barFillWidth(double availableWidth, double progress)
 {
     return std::max(availableWidth * clampedProgress(progress), 4.0);
-}
-
-QColor categoryColor(ServiceCategory category)
-{
-    switch (category) {
-    case ServiceCategory::networking:
-    case ServiceCategory::loadBalancing:
-    case ServiceCategory::contentDelivery:
-        return Color::dsNet;
-    case ServiceCategory::compute:
-    case ServiceCategory::containers:
-        return Color::dsCompute;
-    case ServiceCategory::storageAndDatabase:
-    case ServiceCategory::caching:
-        return Color::dsStorage;
-    case ServiceCategory::analytics:
-        return Color::dsAnalytics;
-    case ServiceCategory::integration:
-        return Color::dsIntegration;
-    case ServiceCategory::security:
-    case ServiceCategory::management:
-        return Color::dsSecurity;
-    }
-    return Color::dsNet;
 }
 
 std::vector<ServiceTile> serviceTiles(const std::map<AWSServiceType, int> &counts)

@@ -94,9 +94,9 @@ struct ServiceTile
     int count = 0;
     QColor color;
 };
-// One tile per counted kind, in the character order of the kinds' labels.
+// One tile per counted kind, in the character order of the kinds' labels, in the colour of
+// the kind's category.
 std::vector<ServiceTile> serviceTiles(const std::map<AWSServiceType, int> &counts);
-QColor categoryColor(ServiceCategory category);
 // "<n> resources discovered", n the distinct resources of the graph.
 std::string resourcesDiscovered(const InfrastructureGraph &graph);
 

@@ -1,5 +1,6 @@
 #include "ViewModels/WizardPresentation.h"
 
+#include "DesignSystem/CategoryColor.h"
 #include "DesignSystem/Color.h"
 
 #include <gtest/gtest.h>
@@ -180,10 +181,10 @@ TEST(WizardPresentation, TilesSortByLabelCharacterByCharacterInCategoryColours)
     EXPECT_EQ(tiles[2].color, Color::dsStorage);
     EXPECT_TRUE(WP::serviceTiles({}).empty());
 
-    EXPECT_EQ(WP::categoryColor(ServiceCategory::caching), Color::dsStorage);
-    EXPECT_EQ(WP::categoryColor(ServiceCategory::management), Color::dsSecurity);
-    EXPECT_EQ(WP::categoryColor(ServiceCategory::contentDelivery), Color::dsNet);
-    EXPECT_EQ(WP::categoryColor(ServiceCategory::integration), Color::dsIntegration);
+    EXPECT_EQ(categoryColor(ServiceCategory::caching), Color::dsStorage);
+    EXPECT_EQ(categoryColor(ServiceCategory::management), Color::dsSecurity);
+    EXPECT_EQ(categoryColor(ServiceCategory::contentDelivery), Color::dsNet);
+    EXPECT_EQ(categoryColor(ServiceCategory::integration), Color::dsIntegration);
 }
 
 TEST(WizardPresentation, DiscoveredCountIsTheGraphsDistinctResources)

@@ -1,6 +1,6 @@
 #include "Views/Sidebar/SidebarModel.h"
 
-#include "DesignSystem/Color.h"
+#include "DesignSystem/CategoryColor.h"
 #include "DesignSystem/ToQString.h"
 
 namespace SidebarModel {
@@ -47,26 +47,7 @@ QString countText(int count)
 
 QColor swatchColor(ServiceCategory category)
 {
-    switch (category) {
-    case ServiceCategory::networking:
-    case ServiceCategory::loadBalancing:
-    case ServiceCategory::contentDelivery:
-        return Color::dsNet;
-    case ServiceCategory::compute:
-    case ServiceCategory::containers:
-        return Color::dsCompute;
-    case ServiceCategory::storageAndDatabase:
-    case ServiceCategory::caching:
-        return Color::dsStorage;
-    case ServiceCategory::analytics:
-        return Color::dsAnalytics;
-    case ServiceCategory::integration:
-        return Color::dsIntegration;
-    case ServiceCategory::security:
-    case ServiceCategory::management:
-        return Color::dsSecurity;
-    }
-    return Color::dsNet;
+    return categoryColor(category);
 }
 
 std::optional<QString> updateButtonTitle(const UpdateController::State &state)
