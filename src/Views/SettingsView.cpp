@@ -394,6 +394,8 @@ void SettingsView::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_card->load();
         updateVersion();
+        // The window opens on its first control.
+        m_region->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

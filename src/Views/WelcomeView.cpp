@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,8 +62,7 @@ WelcomeView::WelcomeView(QWidget *parent)
                                                 "project to get started \u2014 credentials stay "
                                                 "in your keyring."),
         DSFont::inter(13.5, FontWeight::regular), Color::dsFgDim, 360, this);
-    text->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
-    text->setPlainText(text->plainText());
+    text->setTextAlignment(Qt::AlignHCenter);
     text->setExtraLineSpacing(3);
 
     m_newProject = new DSButton(

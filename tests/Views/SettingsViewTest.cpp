@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 
 #include <map>
@@ -74,6 +75,26 @@ TEST_F(SettingsViewTest, FirstRunShowsTheDefaultsAndStoresNothing)
     EXPECT_EQ(stored("ai_settings"), std::nullopt);
     EXPECT_EQ(stored("defaultRegion"), std::nullopt);
     EXPECT_EQ(stored("checkForUpdates"), std::nullopt);
+}
+
+TEST_F(SettingsViewTest, TheKeyboardStartsAtTheFirstControlAndTabsInReadingOrder)
+{
+    auto view = open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_EQ(QApplication::focusWidget(), view->regionPicker());
+    std::vector<QWidget *> order {QApplication::focusWidget()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget());
+    }
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(order[1], view->updateToggle());
+    EXPECT_EQ(order[2], view->checkNowButton());
+    EXPECT_EQ(qobject_cast<QRadioButton *>(order[3])->text(), QStringLiteral("OpenAI API"));
+    EXPECT_EQ(order[4], view->keyField());
+    // Save is disabled with an empty field, so Tab goes past it.
+    EXPECT_NE(order[5], view->saveButton());
 }
 
 TEST_F(SettingsViewTest, ControlsWriteThroughAtOnce)
