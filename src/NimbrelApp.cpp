@@ -80,6 +80,23 @@ void NimbrelApp::applyDarkAppearance(QApplication &app)
         app.setPalette(palette);
 }
 
+void NimbrelApp::checkStoreInBackground(const std::string &storePath, QObject *context,
+    std::function<void(const std::string &damage)> onDamage)
+{
+    // The worker hands back the error's text: an exception would cross the thread wrapped.
+    QtConcurrent::run([storePath]() -> std::optional<std::string> {
+        try {
+            ProjectStore::verifyIntegrity(storePath);
+            return std::nullopt;
+        } catch (const ProjectStoreError &error) {
+            return std::string(error.what());
+        }
+    }).then(context, [onDamage = std::move(onDamage)](const std::optional<std::string> &damage) {
+        if (damage)
+            onDamage(*damage);
+    });
+}
+
 namespace {
 
 void showStoreError(const QString &reason)
@@ -173,11 +190,10 @@ int NimbrelApp::main(int argc, char **argv)
 
         // The check of every page reads the whole file: off the main thread, once the
         // window is up. A damaged store is reported as at opening, and nothing more is written.
-        QtConcurrent::run([storePath] {
-            ProjectStore::verifyIntegrity(storePath);
-        }).onFailed(&registry, [&](const ProjectStoreError &error) {
-            showStoreError(QString::fromUtf8(error.what()));
-            registry.quit();
+        checkStoreInBackground(storePath, &registry, [](const std::string &damage) {
+            showStoreError(QString::fromStdString(damage));
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(1);
         });
     });
     return QApplication::exec();

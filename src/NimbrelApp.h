@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 class QApplication;
+class QObject;
 
 // The application entry: the process-wide look, the one instance per store, the project
 // store, the windows and the launch steps.
@@ -12,4 +16,9 @@ public:
     // Fusion with a complete dark palette. Nimbrel always looks dark, whatever the desktop
     // theme, so this runs before the first window exists; running it again changes nothing.
     static void applyDarkAppearance(QApplication &app);
+
+    // Checks every page of the store on a worker thread; `onDamage` gets the sentence to show
+    // when a page is damaged, on the thread of `context`, unless `context` is gone by then.
+    static void checkStoreInBackground(const std::string &storePath, QObject *context,
+        std::function<void(const std::string &damage)> onDamage);
 };

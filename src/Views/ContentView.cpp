@@ -81,13 +81,6 @@ ContentView::ContentView(ShellContext &context, QWidget *parent)
 
     connect(m_allProjects, &QToolButton::clicked, this, [this] { setSelectedProject(nullptr); });
     connect(m_newProject, &QToolButton::clicked, this, &ContentView::presentNewProjectSheet);
-    connect(
-        m_welcome, &WelcomeView::newProjectRequested, this, &ContentView::presentNewProjectSheet);
-    connect(m_picker, &ProjectPickerView::newProjectRequested, this,
-        &ContentView::presentNewProjectSheet);
-    connect(m_picker, &ProjectPickerView::projectActivated, this,
-        [this](const std::shared_ptr<Project> &project) { setSelectedProject(project); });
-    connect(m_picker, &ProjectPickerView::deleteRequested, this, &ContentView::deleteProject);
     connect(m_context.store, &ProjectStore::projectsChanged, this, &ContentView::projectsChanged);
 
     if (m_picker != nullptr)

@@ -1,17 +1,21 @@
 #include "App/MainWindow.h"
 #include "App/WindowRegistry.h"
 #include "AppDelegate.h"
+#include "NimbrelApp.h"
+#include "Platform/ProjectStore.h"
 #include "ViewModels/UpdateController.h"
 #include "Views/ContentView.h"
 #include "Views/RootScreen.h"
 #include "Views/SettingsView.h"
 #include "Views/SoftwareUpdateView.h"
 
+#include "support/DamagedStore.h"
 #include "support/ShellFixture.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -34,6 +38,35 @@ TEST(AppDelegate, RunsTheLaunchStepsInOrderAndPassesOverOneThatFails)
     EXPECT_EQ(ran,
         (std::vector<std::string> {
             "fonts", "legacy tokens", "activate", "dark appearance", "update check"}));
+}
+
+TEST(NimbrelApp, TheBackgroundCheckReportsADamagedStoreAndPassesAHealthyOne)
+{
+    QTemporaryDir dir;
+    const std::string damaged = dir.path().toStdString() + "/damaged.sqlite";
+    const std::string healthy = dir.path().toStdString() + "/healthy.sqlite";
+    nimbrel::test::makeStoreWithDamagedGraphPages(damaged);
+    ProjectStore(healthy).insert(Project::create("fine", "us-east-1", "id"));
+
+    std::vector<std::string> reported;
+    QObject context;
+    NimbrelApp::checkStoreInBackground(
+        healthy, &context, [&](const std::string &damage) { reported.push_back(damage); });
+    NimbrelApp::checkStoreInBackground(
+        damaged, &context, [&](const std::string &damage) { reported.push_back(damage); });
+    ASSERT_TRUE(nimbrel::test::waitUntil([&] { return !reported.empty(); }));
+    QTest::qWait(200);
+    ASSERT_EQ(reported.size(), 1u) << "the healthy store reports nothing";
+    EXPECT_EQ(reported[0],
+        "The project store \u201c" + damaged + "\u201d is damaged. It was left as it is.");
+
+    // A window gone before the check ends is not called.
+    auto gone = std::make_unique<QObject>();
+    NimbrelApp::checkStoreInBackground(
+        damaged, gone.get(), [&](const std::string &damage) { reported.push_back(damage); });
+    gone.reset();
+    QTest::qWait(300);
+    EXPECT_EQ(reported.size(), 1u);
 }
 
 class WindowRegistryTest : public nimbrel::test::ShellFixture

@@ -2,6 +2,7 @@
 #include "Platform/ProjectStoreError.h"
 #include "Platform/SQLiteDatabase.h"
 
+#include "support/DamagedStore.h"
 #include "support/SampleRecords.h"
 
 #include <QFile>
@@ -349,26 +350,7 @@ void makeStoreWithProject(const std::string &path)
     project->saveGraph(sampleGraph());
 }
 
-// A store whose one project holds a graph spread over many pages, with one of those pages'
-// link to the next pointing nowhere: only a read of the graph, or of every page, notices.
-void makeStoreWithDamagedGraphPages(const std::string &path)
-{
-    {
-        ProjectStore store(path);
-        const auto project = Project::create("Damaged graph", "us-east-1", "id");
-        store.insert(project);
-        project->setInfrastructureJSON(std::string(200 * 1024, 'g'));
-        project->saveAssessment(sampleAssessment());
-    }
-    std::string bytes = contents(path);
-    constexpr std::size_t pageSize = 4096;
-    ASSERT_GT(bytes.size(), 40 * pageSize);
-    // A page in the middle of the graph's run of pages; its first four bytes link onwards.
-    const std::size_t page = bytes.size() / pageSize / 2;
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[page * pageSize + i] = '\xff';
-    writeFile(path, bytes);
-}
+using nimbrel::test::makeStoreWithDamagedGraphPages;
 
 std::string damagedText(const std::string &path)
 {
