@@ -2,6 +2,7 @@
 
 #include "App/ShellContext.h"
 #include "DesignSystem/Color.h"
+#include "DesignSystem/DSPaintedPanel.h"
 #include "DesignSystem/DSSymbol.h"
 #include "DesignSystem/ToQString.h"
 #include "Platform/ProjectStore.h"
@@ -25,21 +26,6 @@ QString quoted(const std::string &name)
     return QStringLiteral("\u201c") + toQString(name) + QStringLiteral("\u201d");
 }
 
-// The window toolbar's strip, drawn on the window's background to its edges.
-class Toolbar : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Color::dsBg);
-        painter.fillRect(QRect(0, height() - 1, width(), 1), Color::dsLine);
-    }
-};
-
 QToolButton *toolbarButton(const QString &text, std::string_view symbol, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -56,7 +42,13 @@ QToolButton *toolbarButton(const QString &text, std::string_view symbol, QWidget
 ContentView::ContentView(ShellContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
-    , m_toolbar(new Toolbar(this))
+    // The window toolbar's strip, on the window's background to its edges.
+    , m_toolbar(new DSPaintedPanel(
+          [](QPainter &painter, const QRectF &rect) {
+              painter.fillRect(rect, Color::dsBg);
+              painter.fillRect(QRectF(0, rect.height() - 1, rect.width(), 1), Color::dsLine);
+          },
+          this))
     , m_stack(new QStackedWidget(this))
 {
     auto *toolbarLayout = new QHBoxLayout(m_toolbar);

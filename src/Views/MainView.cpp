@@ -3,6 +3,7 @@
 #include "App/ShellContext.h"
 #include "DesignSystem/Color.h"
 #include "DesignSystem/DSAlertModifier.h"
+#include "DesignSystem/DSPaintedPanel.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
 #include "ViewModels/InfrastructureViewModel.h"
@@ -10,6 +11,7 @@
 #include "Views/Map/MapAssessmentControls.h"
 #include "Views/Map/ResourceDetailView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/SystemTextStyle.h"
 #include "Views/WorkspaceModel.h"
 
 #include <QHBoxLayout>
@@ -21,23 +23,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-// The platform's grey, the colour of the status capsule.
-constexpr QColor systemGray {0x8E, 0x8E, 0x93};
-
-QFont captionFont(const QWidget *widget)
-{
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
-}
-
-QColor secondaryText(const QWidget *widget)
-{
-    QColor color = widget->palette().color(QPalette::WindowText);
-    color.setAlphaF(0.55F);
-    return color;
-}
 
 // A small indeterminate spinner: an arc that turns while it is shown.
 class BusySpinner : public QWidget
@@ -62,7 +47,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(secondaryText(this), 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(SystemTextStyle::secondary(this), 1.6, Qt::SolidLine, Qt::RoundCap));
         const int start = static_cast<int>(-m_turn->currentValue().toReal() * 16);
         painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), start, 270 * 16);
     }
@@ -96,7 +81,7 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing);
             const QRectF shape = rect();
             painter.setPen(Qt::NoPen);
-            QColor fill = systemGray;
+            QColor fill = SystemTextStyle::gray;
             fill.setAlphaF(0.15F);
             painter.setBrush(fill);
             painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
@@ -115,8 +100,8 @@ QWidget *makeInspectorPlaceholder(QWidget *parent)
     auto *layout = new QVBoxLayout(placeholder);
     layout->addStretch(1);
     auto *symbol = new QLabel(placeholder);
-    symbol->setPixmap(DSSymbol::pixmap(
-        "cursorarrow.click.2", 36, secondaryText(placeholder), placeholder->devicePixelRatioF()));
+    symbol->setPixmap(DSSymbol::pixmap("cursorarrow.click.2", 36,
+        SystemTextStyle::secondary(placeholder), placeholder->devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(QStringLiteral("No resource selected"), placeholder);
     QFont titleFont = title->font();
@@ -127,7 +112,7 @@ QWidget *makeInspectorPlaceholder(QWidget *parent)
         = new QLabel(QStringLiteral("Click a node on the map to see its properties."), placeholder);
     description->setWordWrap(true);
     QPalette dim = description->palette();
-    dim.setColor(QPalette::WindowText, secondaryText(description));
+    dim.setColor(QPalette::WindowText, SystemTextStyle::secondary(description));
     description->setPalette(dim);
     for (QLabel *label : {title, description}) {
         label->setTextFormat(Qt::PlainText);
@@ -140,24 +125,6 @@ QWidget *makeInspectorPlaceholder(QWidget *parent)
     layout->addStretch(1);
     return placeholder;
 }
-
-// The error of the last rescan, over the top of the map.
-class ErrorBanner : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF shape = QRectF(rect()).adjusted(12, 12, -12, 0);
-        DSShape::fill(painter, shape, 10, Color::dsElev2);
-        DSShape::fill(painter, shape, 10, Color::withOpacity(Color::dsCrit, 0.10));
-        DSShape::strokeInside(painter, shape, 10, Color::withOpacity(Color::dsCrit, 0.35));
-    }
-};
 
 } // namespace
 
@@ -173,7 +140,15 @@ MainView::MainView(std::shared_ptr<Project> project, ShellContext &context, QWid
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
-    m_errorBanner = new ErrorBanner(detail);
+    // The error of the last rescan, over the top of the map.
+    m_errorBanner = new DSPaintedPanel(
+        [](QPainter &painter, const QRectF &rect) {
+            const QRectF shape = rect.adjusted(12, 12, -12, 0);
+            DSShape::fill(painter, shape, 10, Color::dsElev2);
+            DSShape::fill(painter, shape, 10, Color::withOpacity(Color::dsCrit, 0.10));
+            DSShape::strokeInside(painter, shape, 10, Color::withOpacity(Color::dsCrit, 0.35));
+        },
+        detail);
     auto *errorLayout = new QHBoxLayout(m_errorBanner);
     errorLayout->setContentsMargins(12 + 14, 12 + 10, 12 + 14, 10);
     errorLayout->setSpacing(10);
@@ -208,7 +183,7 @@ MainView::MainView(std::shared_ptr<Project> project, ShellContext &context, QWid
     auto *close = new QToolButton(m_inspector);
     close->setAutoRaise(true);
     close->setIcon(QIcon(DSSymbol::pixmap(
-        "xmark.circle.fill", 14, secondaryText(m_inspector), devicePixelRatioF())));
+        "xmark.circle.fill", 14, SystemTextStyle::secondary(m_inspector), devicePixelRatioF())));
     close->setToolTip(QStringLiteral("Close"));
     close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, [this] { setSelectedResourceID(std::nullopt); });
@@ -246,9 +221,9 @@ MainView::MainView(std::shared_ptr<Project> project, ShellContext &context, QWid
     statusLayout->setSpacing(8);
     m_spinner = new BusySpinner(m_statusItem);
     m_statusText = new StatusText(m_statusItem);
-    m_statusText->setFont(captionFont(this));
+    m_statusText->setFont(SystemTextStyle::caption(this));
     QPalette statusPalette = m_statusText->palette();
-    statusPalette.setColor(QPalette::WindowText, secondaryText(this));
+    statusPalette.setColor(QPalette::WindowText, SystemTextStyle::secondary(this));
     m_statusText->setPalette(statusPalette);
     statusLayout->addWidget(m_spinner);
     statusLayout->addWidget(m_statusText);

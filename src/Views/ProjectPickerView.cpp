@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Color.h"
 #include "DesignSystem/DSFont.h"
+#include "Views/Map/PlainLabel.h"
 #include "Views/NewProjectCard.h"
 #include "Views/ProjectCard.h"
 
@@ -21,17 +22,6 @@ constexpr int sidePadding = 32;
 constexpr int bottomPadding = 40;
 constexpr int gap = 16;
 constexpr int minimumColumnWidth = 220;
-
-QLabel *headerLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 } // namespace
 
@@ -176,9 +166,9 @@ ProjectPickerView::ProjectPickerView(QWidget *parent)
     QFont titleFont = DSFont::mono(11, FontWeight::medium);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     m_title
-        = headerLabel(QStringLiteral("Your projects").toUpper(), titleFont, Color::dsFgDim, this);
-    m_dot = headerLabel(QStringLiteral("\u00b7"), font(), Color::dsFgFaint, this);
-    m_count = headerLabel(
+        = plainLabel(QStringLiteral("Your projects").toUpper(), titleFont, Color::dsFgDim, this);
+    m_dot = plainLabel(QStringLiteral("\u00b7"), font(), Color::dsFgFaint, this);
+    m_count = plainLabel(
         QStringLiteral("0"), DSFont::mono(11, FontWeight::medium), Color::dsFgDimmer, this);
 
     auto *header = new QHBoxLayout;

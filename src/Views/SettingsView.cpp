@@ -1,6 +1,8 @@
 #include "Views/SettingsView.h"
 
+#include "DesignSystem/DSPaintedPanel.h"
 #include "DesignSystem/DSSymbol.h"
+#include "DesignSystem/SystemColors.h"
 #include "DesignSystem/ToQString.h"
 #include "Models/AISettings.h"
 #include "Models/AWSRegion.h"
@@ -11,6 +13,8 @@
 #include "Services/AI/OpenAICompatibleProvider.h"
 #include "Services/Update/UpdateService.h"
 #include "ViewModels/UpdateController.h"
+#include "Views/Map/PlainLabel.h"
+#include "Views/SystemTextStyle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -30,81 +34,13 @@ namespace {
 
 constexpr QSize windowSize {480, 640};
 
-// The system text styles, as the window's own font sizes them.
-QFont headline(const QWidget *widget)
-{
-    QFont font = widget->font();
-    font.setWeight(QFont::DemiBold);
-    font.setPointSizeF(font.pointSizeF() * 1.08);
-    return font;
-}
-
-QFont subheadline(const QWidget *widget)
-{
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * 0.94);
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-QFont caption(const QWidget *widget)
-{
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * 0.86);
-    return font;
-}
-
-QColor secondary(const QWidget *widget)
-{
-    QColor color = widget->palette().color(QPalette::WindowText);
-    color.setAlphaF(0.6F);
-    return color;
-}
-
-// The system colours of the status line.
-constexpr QColor systemOrange {0xFF, 0x9F, 0x0A};
-constexpr QColor systemGreen {0x32, 0xD7, 0x4B};
-constexpr QColor systemRed {0xFF, 0x45, 0x3A};
-constexpr QColor systemGray {0x8E, 0x8E, 0x93};
-
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(caption(parent));
+    QLabel *label = plainLabel(
+        text, SystemTextStyle::caption(parent), SystemTextStyle::secondary(parent), parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondary(parent));
-    label->setPalette(palette);
     return label;
 }
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
-// The key card's rounded grey ground.
-class CardFrame : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QColor fill = systemGray;
-        fill.setAlphaF(0.06F);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
 
 } // namespace
 
@@ -156,7 +92,7 @@ QWidget *SettingsView::makeSection(const QString &title, QWidget *content, QLabe
     layout->setSpacing(10);
     auto *label = new QLabel(title, section);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(headline(this));
+    label->setFont(SystemTextStyle::headline(this));
     layout->addWidget(label);
     layout->addWidget(content);
     if (titleLabel != nullptr)
@@ -277,12 +213,21 @@ void SettingsView::makeCard()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(12);
 
-    auto *frame = new CardFrame(m_cardWidget);
+    // The card's rounded grey ground.
+    auto *frame = new DSPaintedPanel(
+        [](QPainter &painter, const QRectF &rect) {
+            painter.setPen(Qt::NoPen);
+            QColor fill = SystemTextStyle::gray;
+            fill.setAlphaF(0.06F);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(rect, 10, 10);
+        },
+        m_cardWidget);
     auto *rows = new QVBoxLayout(frame);
     rows->setContentsMargins(12, 12, 12, 12);
     rows->setSpacing(6);
     auto *title = new QLabel(QStringLiteral("API key"), frame);
-    title->setFont(subheadline(this));
+    title->setFont(SystemTextStyle::subheadline(this));
     rows->addWidget(title);
 
     auto *input = new QHBoxLayout;
@@ -303,13 +248,13 @@ void SettingsView::makeCard()
     statusRow->setSpacing(8);
     m_statusSymbol = new QLabel(frame);
     m_statusText = new QLabel(frame);
-    m_statusText->setFont(caption(this));
+    m_statusText->setFont(SystemTextStyle::caption(this));
     m_statusText->setWordWrap(true);
     m_remove = new QPushButton(QStringLiteral("Remove"), frame);
     m_remove->setFlat(true);
     m_remove->setAutoDefault(false);
-    m_remove->setFont(caption(this));
-    setTextColor(m_remove, systemRed);
+    m_remove->setFont(SystemTextStyle::caption(this));
+    setTextColor(m_remove, SystemColors::color(SystemColor::red));
     statusRow->addWidget(m_statusSymbol, 0, Qt::AlignTop);
     statusRow->addWidget(m_statusText, 1);
     statusRow->addWidget(m_remove, 0, Qt::AlignTop);
@@ -320,12 +265,13 @@ void SettingsView::makeCard()
     modelLine->setContentsMargins(4, 0, 4, 0);
     modelLine->setSpacing(8);
     auto *info = new QLabel(m_cardWidget);
-    info->setPixmap(DSSymbol::pixmap("info.circle", 11, secondary(this), devicePixelRatioF()));
+    info->setPixmap(
+        DSSymbol::pixmap("info.circle", 11, SystemTextStyle::secondary(this), devicePixelRatioF()));
     auto *model = new QLabel(m_cardWidget);
     model->setTextFormat(Qt::RichText);
     model->setText(QStringLiteral("Model: <b>%1</b>").arg(details.model.toHtmlEscaped()));
-    model->setFont(caption(this));
-    setTextColor(model, secondary(this));
+    model->setFont(SystemTextStyle::caption(this));
+    setTextColor(model, SystemTextStyle::secondary(this));
     modelLine->addWidget(info);
     modelLine->addWidget(model);
     modelLine->addStretch(1);
@@ -358,18 +304,19 @@ void SettingsView::makeCard()
         };
         switch (m_card->status()) {
         case APIKeyCardModel::Status::saveFailed:
-            show(
-                "exclamationmark.triangle.fill", systemOrange, *m_card->saveError(), Qt::PlainText);
+            show("exclamationmark.triangle.fill", SystemColors::color(SystemColor::orange),
+                *m_card->saveError(), Qt::PlainText);
             break;
         case APIKeyCardModel::Status::justSaved:
-            show("checkmark.circle.fill", systemGreen, QStringLiteral("Saved"), Qt::PlainText);
+            show("checkmark.circle.fill", SystemColors::color(SystemColor::green),
+                QStringLiteral("Saved"), Qt::PlainText);
             break;
         case APIKeyCardModel::Status::keyOnFile:
-            show("lock.fill", secondary(this),
+            show("lock.fill", SystemTextStyle::secondary(this),
                 QStringLiteral("Key on file \u2014 you're good to go."), Qt::PlainText);
             break;
         case APIKeyCardModel::Status::noKey:
-            show(nullptr, secondary(this), help, Qt::RichText);
+            show(nullptr, SystemTextStyle::secondary(this), help, Qt::RichText);
             break;
         }
     });

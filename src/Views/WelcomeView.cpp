@@ -8,6 +8,7 @@
 #include "DesignSystem/DSShadow.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
+#include "Views/Map/PlainLabel.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -51,12 +52,8 @@ WelcomeView::WelcomeView(QWidget *parent)
 {
     m_tile = new LogoTile(this);
 
-    auto *title = new QLabel(QStringLiteral("Nimbrel"), this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(DSFont::inter(22, FontWeight::bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Color::dsFg);
-    title->setPalette(titlePalette);
+    auto *title = plainLabel(
+        QStringLiteral("Nimbrel"), DSFont::inter(22, FontWeight::bold), Color::dsFg, this);
 
     auto *text = new DSPlainText(QStringLiteral("Visualize your AWS infrastructure.\nCreate a "
                                                 "project to get started \u2014 credentials stay "

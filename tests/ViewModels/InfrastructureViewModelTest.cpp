@@ -30,13 +30,7 @@ using nimbrel::test::sampleAssessment;
 using nimbrel::test::sampleGraph;
 using nimbrel::test::waitUntil;
 
-InfrastructureGraph graphOf(const std::vector<std::pair<std::string, Kind>> &records)
-{
-    InfrastructureGraph graph;
-    for (const auto &[id, kind] : records)
-        graph.resources.insert(AWSResource {id, kind, id, {}, std::nullopt, {}});
-    return graph;
-}
+using nimbrel::test::graphOf;
 
 std::string errorText(const std::exception_ptr &error)
 {

@@ -28,13 +28,7 @@ using Status = WorkspaceModel::Status;
 using nimbrel::test::sampleGraph;
 using nimbrel::test::waitUntil;
 
-InfrastructureGraph graphOf(const std::vector<std::pair<std::string, Kind>> &records)
-{
-    InfrastructureGraph graph;
-    for (const auto &[id, kind] : records)
-        graph.resources.insert(AWSResource {id, kind, id, {}, std::nullopt, {}});
-    return graph;
-}
+using nimbrel::test::graphOf;
 
 TEST(WorkspaceModel, StatusItemAndInspectedResource)
 {

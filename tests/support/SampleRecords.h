@@ -4,6 +4,8 @@
 #include "Models/InfrastructureGraph.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nimbrel::test {
 
@@ -22,6 +24,16 @@ inline InfrastructureGraph sampleGraph(const std::string &vpcName = "main")
         AWSResource {"sg-1", AWSServiceType::securityGroup, "web-sg", {}, "vpc-gone", {}});
     graph.buildContainmentEdges();
     graph.buildAssociationEdges();
+    return graph;
+}
+
+// A graph of bare records, each named after its id: (id, kind) pairs.
+inline InfrastructureGraph graphOf(
+    const std::vector<std::pair<std::string, AWSServiceType>> &records)
+{
+    InfrastructureGraph graph;
+    for (const auto &[id, kind] : records)
+        graph.resources.insert(AWSResource {id, kind, id, {}, std::nullopt, {}});
     return graph;
 }
 

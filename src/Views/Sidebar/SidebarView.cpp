@@ -2,10 +2,12 @@
 
 #include "DesignSystem/Color.h"
 #include "DesignSystem/DSFont.h"
+#include "DesignSystem/DSPaintedPanel.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
 #include "ViewModels/InfrastructureViewModel.h"
 #include "ViewModels/UpdateController.h"
+#include "Views/Map/PlainLabel.h"
 #include "Views/Sidebar/SidebarModel.h"
 #include "Views/Sidebar/SidebarRow.h"
 
@@ -101,50 +103,13 @@ protected:
     }
 };
 
-class Divider : public QWidget
+QWidget *divider(QWidget *parent)
 {
-public:
-    explicit Divider(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Color::dsLine); }
-};
-
-// The banner of the highlighted kind, on its accent-tinted rounded rectangle.
-class Banner : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // Inset as a list row: 4 above, 4 to the sides, 8 below.
-        DSShape::fill(painter, QRectF(rect()).adjusted(4, 4, -4, -8), 6,
-            Color::withOpacity(Color::dsAccent, 0.08));
-    }
-};
-
-class Background : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Color::dsBg1); }
-};
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+    auto *line = new DSPaintedPanel(
+        [](QPainter &painter, const QRectF &rect) { painter.fillRect(rect, Color::dsLine); },
+        parent);
+    line->setFixedHeight(1);
+    return line;
 }
 
 } // namespace
@@ -155,7 +120,9 @@ SidebarView::SidebarView(
     , m_viewModel(std::move(viewModel))
     , m_updates(updates)
     , m_scrollArea(new QScrollArea(this))
-    , m_list(new Background(m_scrollArea))
+    , m_list(new DSPaintedPanel(
+          [](QPainter &painter, const QRectF &rect) { painter.fillRect(rect, Color::dsBg1); },
+          m_scrollArea))
     , m_listLayout(new QVBoxLayout(m_list))
 {
     setMinimumWidth(200);
@@ -172,7 +139,14 @@ SidebarView::SidebarView(
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    m_banner = new Banner(m_list);
+    // On its accent-tinted rounded rectangle, inset as a list row: 4 above and to the sides,
+    // 8 below.
+    m_banner = new DSPaintedPanel(
+        [](QPainter &painter, const QRectF &rect) {
+            DSShape::fill(
+                painter, rect.adjusted(4, 4, -4, -8), 6, Color::withOpacity(Color::dsAccent, 0.08));
+        },
+        m_list);
     auto *bannerLayout = new QHBoxLayout(m_banner);
     bannerLayout->setContentsMargins(4 + 8, 4 + 6, 4 + 8, 8 + 6);
     bannerLayout->setSpacing(6);
@@ -189,7 +163,7 @@ SidebarView::SidebarView(
     bannerLayout->addWidget(m_showAll);
     m_banner->hide();
 
-    m_updateDivider = new Divider(this);
+    m_updateDivider = divider(this);
     m_updateButton = new FlatButton(QString(),
         {"arrow.down.circle.fill", DSFont::inter(12.5, FontWeight::medium), Color::dsAccent,
             Color::withOpacity(Color::dsAccent, 0.10), 14, 10},
@@ -205,7 +179,7 @@ SidebarView::SidebarView(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_scrollArea, 1);
-    column->addWidget(new Divider(this));
+    column->addWidget(divider(this));
     column->addWidget(m_updateButton);
     column->addWidget(m_updateDivider);
     column->addWidget(m_settingsButton);
