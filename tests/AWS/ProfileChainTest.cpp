@@ -178,3 +178,34 @@ TEST(ProfileChain, PicksTheBaseSourceOfEachProfileKind)
     EXPECT_THROW(AWS::buildProfileChain(config, "mixed"), AWS::CredentialResolutionError);
     EXPECT_THROW(AWS::buildProfileChain(config, "absent"), AWS::CredentialResolutionError);
 }
+
+TEST(ProfileChain, AChainLongerThanItsLimitIsRefusedWithTheChainInTheError)
+{
+    // p0 takes its role's credentials from p1, p1 from p2, and so on; only the last holds keys.
+    const auto chainOf = [](std::size_t profiles) {
+        AWS::CredentialConfig config;
+        for (std::size_t i = 0; i + 1 < profiles; ++i)
+            config.profiles["p" + std::to_string(i)]
+                = {{"role_arn", "arn:aws:iam::1:role/r" + std::to_string(i)},
+                    {"source_profile", "p" + std::to_string(i + 1)}};
+        config.profiles["p" + std::to_string(profiles - 1)]
+            = {{"aws_access_key_id", "AKID"}, {"aws_secret_access_key", "secret"}};
+        return config;
+    };
+
+    EXPECT_EQ(AWS::buildProfileChain(chainOf(AWS::maxChainLength), "p0").roles.size(),
+        AWS::maxChainLength - 1);
+    try {
+        AWS::buildProfileChain(chainOf(AWS::maxChainLength + 8), "p0");
+        FAIL() << "a chain past the limit was followed";
+    } catch (const AWS::CredentialResolutionError &error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("The source_profile references of profile `p0` go on past 32 "
+                             "profiles: `p0` -> `p1` -> ",
+                      0),
+            0u)
+            << text;
+        EXPECT_TRUE(text.ends_with("`p31` -> `p32`.")) << text;
+        EXPECT_EQ(text.find("secret"), std::string::npos);
+    }
+}

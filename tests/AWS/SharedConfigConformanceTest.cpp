@@ -1,9 +1,11 @@
 // The shared-config parsing cases of the conformance data, read the way the credential
-// resolvers read the files. The profile listing's parser is deliberately plainer than the one
-// those cases describe (no continuation lines, no comments after a header, never an error), so
-// the cases that depend on those rules are skipped by name, each with the rule that differs.
+// resolvers read the files. The parser is deliberately plainer than the one those cases
+// describe (no continuation lines, no comments after a value, an error only for a header
+// without its closing bracket), so the cases that depend on those rules are skipped by name,
+// each with the rule that differs.
 
 #include "AWS/Credentials/CredentialConfig.h"
+#include "AWS/Credentials/CredentialResolutionError.h"
 
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
@@ -25,9 +27,8 @@ namespace {
 const std::string noContinuations
     = "a line is never continued: an indented line is an ordinary line";
 const std::string noErrors = "a malformed line is skipped, never an error for the whole file";
-const std::string headersEndWithBracket
-    = "a header is a line that begins with [ and ends with ], so one followed by a comment is "
-      "not a header";
+const std::string valuesKeepComments
+    = "a # or ; after a value is part of the value, as the AWS CLI reads it";
 const std::string anyName = "profile and key names are taken as written, whatever characters "
                             "they hold";
 const std::string defaultMerge = "[default] and [profile default] are one profile, the later "
@@ -37,7 +38,6 @@ const std::string credentialsNames
       "is the profile \"profile x\"";
 
 const std::map<std::string, std::string> differentRules {
-    {"Profile definitions must end with brackets.", noErrors},
     {"Properties must be defined in a profile.", noErrors},
     {"Property key cannot be empty.", noErrors},
     {"Property definitions must contain an equals sign.", noErrors},
@@ -56,12 +56,10 @@ const std::map<std::string, std::string> differentRules {
     {"Sub-property definitions can have an empty value.", noContinuations},
     {"Sub-property definitions can have an invalid name.", noContinuations},
     {"Sub-properties can have blank lines that are ignored", noContinuations},
-    {"Pound sign comments are ignored.", headersEndWithBracket},
-    {"Semicolon sign comments are ignored.", headersEndWithBracket},
-    {"All comment types can be used together.", headersEndWithBracket},
-    {"Comments can be empty.", headersEndWithBracket},
-    {"Comments can be adjacent to profile names.", headersEndWithBracket},
-    {"Comment characters adjacent to profile decls", headersEndWithBracket},
+    {"Pound sign comments are ignored.", valuesKeepComments},
+    {"Semicolon sign comments are ignored.", valuesKeepComments},
+    {"All comment types can be used together.", valuesKeepComments},
+    {"Comments can be empty.", valuesKeepComments},
     {"Profile names support alphanumeric characters and - / . % @ _ : +", anyName},
     {"Invalid profile names are ignored.", anyName},
     {"Invalid property names are ignored.", anyName},
@@ -121,6 +119,10 @@ TEST(SharedConfigConformance, ReadsTheFilesAsTheRecordedCasesDo)
         std::ofstream(config) << input.value("configFile", "");
         std::ofstream(credentials) << input.value("credentialsFile", "");
 
+        if (testCase["output"].contains("errorContaining")) {
+            EXPECT_THROW(AWS::CredentialConfig::load(), AWS::CredentialResolutionError);
+            continue;
+        }
         const AWS::CredentialConfig read = AWS::CredentialConfig::load();
         const json &expected = testCase["output"]["config"];
         EXPECT_EQ(asJSON(read.profiles), expected["profiles"]);

@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -135,6 +140,13 @@ const std::vector<ListingCase> listingCases {
     {"NamesTrimmedAndUnnamedDropped", "[ profile   spaced\t]\nregion = a\n[profile ]\nregion = b\n",
         "[]\nregion = c\n[ x ]\n",
         {{"spaced", Kind::unknown, "a"}, {"x", Kind::unknown, std::nullopt}}},
+    {"HeaderFollowedByACommentNamesItsProfile",
+        "[profile a]\nregion = r-a\n[profile b] # production\nregion = r-b\n[profile c];\n",
+        std::nullopt,
+        {{"a", Kind::unknown, "r-a"}, {"b", Kind::unknown, "r-b"},
+            {"c", Kind::unknown, std::nullopt}}},
+    {"UnclosedHeaderFileContributesNothing", "[profile a]\nregion = r-a\n[profile b\nregion = x\n",
+        "[good]\n", {{"good", Kind::unknown, std::nullopt}}},
     {"InvalidUtf8FileContributesNothing", "[profile bad]\nregion = \xff\n",
         "[good]\nregion = eu-west-1\n", {{"good", Kind::unknown, "eu-west-1"}}},
     {"LeadingByteOrderMarkSkipped", "\xef\xbb\xbf[profile bom]\n", std::nullopt,
@@ -145,6 +157,25 @@ const std::vector<ListingCase> listingCases {
 
 INSTANTIATE_TEST_SUITE_P(AWSProfileStore, ProfileListing, testing::ValuesIn(listingCases),
     [](const auto &testCase) { return std::string(testCase.param.name); });
+
+TEST(AWSProfileStore, AConfigFileThatIsAPipeContributesNothingAndIsNotWaitedFor)
+{
+    ProfileFiles files;
+    files.write(std::nullopt, "[cred]\n");
+    ASSERT_EQ(mkfifo(files.configPath().c_str(), 0600), 0);
+    // A writer that comes late: waiting for it would list its profile.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const int descriptor = ::open(files.configPath().c_str(), O_WRONLY | O_NONBLOCK);
+        if (descriptor >= 0) {
+            (void)!::write(descriptor, "[profile late]\n", 15);
+            ::close(descriptor);
+        }
+    });
+    EXPECT_EQ(
+        AWSProfileStore::load(), (std::vector<AWSProfile> {{"cred", Kind::unknown, std::nullopt}}));
+    writer.join();
+}
 
 TEST(AWSProfileStore, ListingHoldsNoValueButTheRegion)
 {

@@ -3,12 +3,17 @@
 #include "Platform/HomeDirectory.h"
 #include "Platform/UnicodeText.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace AWSSharedConfig {
@@ -52,18 +57,27 @@ std::string locate(const char *variable, const char *defaultRelative)
 class Parser
 {
 public:
-    Parser(FileKind kind, const ValueFilter &filter)
+    Parser(FileKind kind, const ValueFilter &filter, std::string_view source)
         : m_kind(kind)
         , m_filter(filter)
+        , m_source(source)
     { }
 
     void line(const QString &raw)
     {
+        ++m_lineNumber;
         const QString text = trimmedLine(raw);
         if (text.isEmpty() || text.startsWith(u'#') || text.startsWith(u';'))
             return;
-        if (text.startsWith(u'[') && text.endsWith(u']')) {
-            header(trimmedLine(text.mid(1, text.size() - 2)));
+        if (text.startsWith(u'[')) {
+            // "[profile b] # production" is profile b; a header that never closes would
+            // otherwise hand its keys to the profile above it.
+            const qsizetype close = text.indexOf(u']');
+            if (close < 0)
+                throw ReadError(std::string(m_source)
+                    + " could not be read: the section header on line "
+                    + std::to_string(m_lineNumber) + " has no closing \"]\".");
+            header(trimmedLine(text.mid(1, close - 1)));
             return;
         }
         if (!m_open)
@@ -107,6 +121,8 @@ private:
 
     FileKind m_kind;
     const ValueFilter &m_filter;
+    std::string_view m_source;
+    int m_lineNumber = 0;
     bool m_open = false;
     AWSConfigSection m_current;
     std::vector<AWSConfigSection> m_sections;
@@ -125,14 +141,14 @@ std::string credentialsFilePath()
 }
 
 std::vector<AWSConfigSection> parseText(
-    std::string_view utf8, FileKind kind, const ValueFilter &filter)
+    std::string_view utf8, FileKind kind, const ValueFilter &filter, std::string_view source)
 {
     QStringDecoder decoder(QStringConverter::Utf8);
     const QString text = decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
     if (decoder.hasError())
-        return {};
+        throw ReadError(std::string(source) + " could not be read: it is not UTF-8 text.");
 
-    Parser parser(kind, filter);
+    Parser parser(kind, filter, source);
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i == text.size() || isLineBreak(text.at(i))) {
@@ -146,20 +162,65 @@ std::vector<AWSConfigSection> parseText(
 std::vector<AWSConfigSection> parseFile(
     const std::string &path, FileKind kind, const ValueFilter &filter)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {};
-    return parseText(std::string_view(bytes.constData(), std::size_t(bytes.size())), kind, filter);
+    const std::string name = (kind == FileKind::config ? "The AWS config file \u201c"
+                                                       : "The AWS credentials file \u201c")
+        + path + "\u201d";
+    const auto refuse = [&](const std::string &why) {
+        throw ReadError(name + " could not be read: " + why + ".");
+    };
+
+    // Opening never waits: a pipe with no writer would hold the scan up for good.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        refuse(std::strerror(errno));
+    }
+    struct Closer
+    {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer {descriptor};
+
+    struct stat info
+    { };
+    if (::fstat(descriptor, &info) != 0)
+        refuse(std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        refuse("it is not a regular file");
+    if (static_cast<std::uintmax_t>(info.st_size) > maxFileBytes)
+        refuse("it is larger than 16 MiB");
+
+    // The file may still grow while it is read; the cap holds all the same.
+    std::string bytes;
+    char buffer[65536];
+    while (true) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            refuse(std::strerror(errno));
+        }
+        if (count == 0)
+            break;
+        if (bytes.size() + std::size_t(count) > maxFileBytes)
+            refuse("it is larger than 16 MiB");
+        bytes.append(buffer, std::size_t(count));
+    }
+    return parseText(bytes, kind, filter, name);
 }
 
 AWSConfigProfiles loadProfiles(const ValueFilter &filter)
 {
     AWSConfigProfiles profiles;
-    profiles.absorb(parseFile(configFilePath(), FileKind::config, filter));
-    profiles.absorb(parseFile(credentialsFilePath(), FileKind::credentials, filter));
+    for (const auto &[path, kind] : {std::pair {configFilePath(), FileKind::config},
+             std::pair {credentialsFilePath(), FileKind::credentials}}) {
+        try {
+            profiles.absorb(parseFile(path, kind, filter));
+        } catch (const ReadError &) {
+            // What cannot be read is not listed; resolving a profile reports why.
+        }
+    }
     return profiles;
 }
 

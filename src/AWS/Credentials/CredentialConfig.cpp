@@ -1,6 +1,7 @@
 #include "AWS/Credentials/CredentialConfig.h"
 
 #include "AWS/Config/AWSSharedConfig.h"
+#include "AWS/Credentials/CredentialResolutionError.h"
 #include "Platform/UnicodeText.h"
 
 namespace AWS {
@@ -8,11 +9,16 @@ namespace AWS {
 CredentialConfig CredentialConfig::load()
 {
     using namespace AWSSharedConfig;
-    const std::vector<AWSConfigSection> configSections
-        = parseFile(configFilePath(), FileKind::config, ValueFilter::all());
+    std::vector<AWSConfigSection> configSections;
     AWSConfigProfiles merged;
-    merged.absorb(configSections);
-    merged.absorb(parseFile(credentialsFilePath(), FileKind::credentials, ValueFilter::all()));
+    try {
+        configSections = parseFile(configFilePath(), FileKind::config, ValueFilter::all());
+        merged.absorb(configSections);
+        merged.absorb(parseFile(credentialsFilePath(), FileKind::credentials, ValueFilter::all()));
+    } catch (const ReadError &error) {
+        // Resolving from what was left would pick other keys, or none, without saying why.
+        throw CredentialResolutionError(error.what());
+    }
 
     CredentialConfig config;
     for (const std::string &name : merged.names()) {

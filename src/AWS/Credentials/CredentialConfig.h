@@ -16,7 +16,8 @@ struct CredentialConfig
     std::map<std::string, Values, std::less<>> ssoSessions;
 
     // Both files read afresh from where AWS_CONFIG_FILE and AWS_SHARED_CREDENTIALS_FILE (or the
-    // home folder) say they are.
+    // home folder) say they are. A missing file holds nothing; a file that exists but cannot be
+    // read or parsed throws CredentialResolutionError naming it.
     static CredentialConfig load();
 
     const Values *profile(std::string_view name) const;

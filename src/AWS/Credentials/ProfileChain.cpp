@@ -160,6 +160,13 @@ ProfileChain buildProfileChain(const CredentialConfig &config, std::string_view 
     std::vector<AssumeRoleStep> roles;
     std::string name(profileName);
     while (true) {
+        if (visited.size() == maxChainLength) {
+            std::string chain;
+            for (const std::string &step : visited)
+                chain += quoted(step) + " -> ";
+            fail("The source_profile references of profile " + quoted(profileName) + " go on past "
+                + std::to_string(maxChainLength) + " profiles: " + chain + quoted(name) + ".");
+        }
         const Values *values = config.profile(name);
         if (values == nullptr) {
             if (visited.empty())

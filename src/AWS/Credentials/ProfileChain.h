@@ -2,6 +2,7 @@
 
 #include "AWS/Credentials/CredentialConfig.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,9 +89,12 @@ struct ProfileChain
     std::vector<AssumeRoleStep> roles;
 };
 
+// Longest chain of profiles followed (the selected one included); each one a role to assume.
+constexpr std::size_t maxChainLength = 32;
+
 // Follows role_arn / source_profile from the selected profile to a profile that holds credentials
-// of its own. Throws CredentialResolutionError for a missing profile, a loop or an incomplete
-// profile.
+// of its own. Throws CredentialResolutionError for a missing profile, a loop, a chain longer
+// than maxChainLength or an incomplete profile.
 ProfileChain buildProfileChain(const CredentialConfig &config, std::string_view profileName);
 
 } // namespace AWS
