@@ -5,6 +5,7 @@
 #include "AWS/RetryPolicy.h"
 #include "AWS/SigV4Signer.h"
 #include "AWS/Timestamp.h"
+#include "Platform/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -121,6 +122,9 @@ OperationResponse ServiceClient::call(
         std::optional<AWSError> failure;
         try {
             HttpResponse answer = m_transport.send(http, cancel, clientCancel);
+            // AWS keeps names as they were given, bytes that are not UTF-8 included; read as
+            // they are, one such name would make the whole scan's graph impossible to store.
+            answer.body = UnicodeText::withValidUTF8(std::move(answer.body));
             if (answer.statusCode >= 200 && answer.statusCode < 300) {
                 OperationResponse response = parseSuccess(service, request.name, std::move(answer));
                 m_retryPolicy->recordSuccess(attempt > 1);

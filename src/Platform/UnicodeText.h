@@ -11,7 +11,11 @@ namespace UnicodeText {
 // Whether the bytes are well-formed UTF-8.
 bool isValidUTF8(std::string_view text);
 
-// Canonical composition (NFC).
+// The text with every sequence that is not UTF-8 replaced by U+FFFD; valid text unchanged.
+std::string withValidUTF8(std::string text);
+
+// Canonical composition (NFC), in time that grows with the text's length. A run of more
+// than a few hundred combining marks on one letter is composed in parts.
 std::string composed(std::string_view text);
 
 // Plain string order: Unicode scalar values of the composed forms. For ASCII this is byte
