@@ -122,6 +122,8 @@ private:
 
     void runStep(const ScanStep &step, ScanClient &client);
     void stepFailed(const ScanStep &step, std::exception_ptr error);
+    // Records the step in skippedSteps() and prints its "[Scan]" line.
+    void reportSkipped(const ScanStep &step, std::string text);
     void finishWithError(std::exception_ptr error)
     {
         m_factory.reset();
@@ -150,17 +152,29 @@ void ScanRun::runStep(const ScanStep &step, ScanClient &client)
         client = step.makeClient(*m_factory);
     }
     std::vector<AWSResource> previous;
+    std::vector<std::string> leftOut;
     for (const auto &operation : step.operations) {
         checkAbandoned();
         if (operation.scan) {
-            previous = operation.scan(client);
-            addResources(previous);
+            ScanOutput output = operation.scan(client);
+            addResources(output.resources);
+            if (output.leftOut)
+                leftOut.push_back(std::move(*output.leftOut));
+            previous = std::move(output.resources);
             continue;
         }
         for (const auto &parent : previous) {
             checkAbandoned();
             addResources(operation.scanEach(client, parent));
         }
+    }
+    // Items that could not be described are missing from the map as surely as a failed
+    // listing's, so they are reported the same way; the step itself ended well.
+    if (!leftOut.empty()) {
+        std::string text = leftOut.front();
+        for (std::size_t i = 1; i < leftOut.size(); ++i)
+            text += "; " + leftOut[i];
+        reportSkipped(step, std::move(text));
     }
 }
 
@@ -184,11 +198,16 @@ void ScanRun::stepFailed(const ScanStep &step, std::exception_ptr error)
         break;
     }
     // Passing over a failure silently would show an incomplete map as a complete one.
-    SkippedScanStep skipped {step.text, errorText(error)};
-    Diagnostics::printLine("[Scan] " + skipped.stepText + " failed: " + skipped.errorText);
-    post([skipped = std::move(skipped)](InfrastructureScanner &s) { s.addSkippedStep(skipped); });
+    reportSkipped(step, errorText(error));
     if (step.setsProgressOnFailure)
         post([value = step.progress](InfrastructureScanner &s) { s.setProgress(value); });
+}
+
+void ScanRun::reportSkipped(const ScanStep &step, std::string text)
+{
+    SkippedScanStep skipped {step.text, std::move(text)};
+    Diagnostics::printLine("[Scan] " + skipped.stepText + " failed: " + skipped.errorText);
+    post([skipped = std::move(skipped)](InfrastructureScanner &s) { s.addSkippedStep(skipped); });
 }
 
 void ScanRun::execute()

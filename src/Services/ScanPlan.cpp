@@ -44,10 +44,10 @@ std::function<ScanClient(AWSClientFactory &)> client(ScanClient (AWSClientFactor
 }
 
 // The step builds its scanner around the client and calls one method.
-template<typename Scanner>
-ScanOperation operation(std::vector<AWSResource> (Scanner::*method)() const)
+template<typename Scanner, typename Output>
+ScanOperation operation(Output (Scanner::*method)() const)
 {
-    return {[method](const ScanClient &c) { return (Scanner {c}.*method)(); }, {}};
+    return {[method](const ScanClient &c) -> ScanOutput { return (Scanner {c}.*method)(); }, {}};
 }
 
 ScanStep step(std::string text, std::function<ScanClient(AWSClientFactory &)> makeClient,

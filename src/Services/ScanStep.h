@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AWSClientFactory;
@@ -38,11 +39,25 @@ public:
 // The ready-to-show text of a caught error.
 std::string errorText(const std::exception_ptr &error);
 
+// What one scan method found: its records and, when listed items were left out because the
+// request that describes each of them failed, a sentence that says how many and why.
+struct ScanOutput
+{
+    std::vector<AWSResource> resources;
+    std::optional<std::string> leftOut;
+
+    ScanOutput() = default;
+    // Most methods find records and leave nothing out.
+    ScanOutput(std::vector<AWSResource> found) // NOLINT(google-explicit-constructor)
+        : resources(std::move(found))
+    { }
+};
+
 // One scan method of a step's scanner: called once, or once for each record that the step's
 // previous operation returned (the services of each cluster, the rules of each bus).
 struct ScanOperation
 {
-    std::function<std::vector<AWSResource>(const ScanClient &)> scan;
+    std::function<ScanOutput(const ScanClient &)> scan;
     std::function<std::vector<AWSResource>(const ScanClient &, const AWSResource &)> scanEach;
 };
 

@@ -7,15 +7,16 @@
 using AWS::AnswerNode;
 using namespace ScannerSupport;
 
-std::vector<AWSResource> DynamoDBScanner::scanTables() const
+ScanOutput DynamoDBScanner::scanTables() const
 {
     std::vector<AWSResource> result;
+    ItemDescriptions descriptions("tables");
     forEachPage(client, AWS::OperationRequest::rpc("ListTables"), "LastEvaluatedTableName",
         inputMember("ExclusiveStartTableName"), [&](const AnswerNode &page) {
             for (const auto &name : texts(page["TableNames"].items())) {
                 // One table that cannot be described (access to it denied) leaves the others
                 // on the map.
-                const AnswerNode table = memberOrAbsent(client,
+                const AnswerNode table = descriptions.describe(client,
                     AWS::OperationRequest::rpc("DescribeTable", {{"TableName", name}}), "Table");
                 if (!table)
                     continue;
@@ -31,5 +32,5 @@ std::vector<AWSResource> DynamoDBScanner::scanTables() const
                 result.push_back(std::move(record));
             }
         });
-    return result;
+    return descriptions.finish(std::move(result));
 }

@@ -10,5 +10,5 @@ struct DynamoDBScanner
 {
     ScanClient client;
 
-    std::vector<AWSResource> scanTables() const;
+    ScanOutput scanTables() const;
 };

@@ -10,11 +10,12 @@ using namespace ScannerSupport;
 
 namespace {
 
-std::optional<AWSResource> describedCluster(const ScanClient &client, const std::string &name)
+std::optional<AWSResource> describedCluster(
+    const ScanClient &client, ItemDescriptions &descriptions, const std::string &name)
 {
     auto request = AWS::OperationRequest::rest("DescribeCluster", "GET", "/clusters/{name}");
     request.labels["name"] = name;
-    const AnswerNode item = memberOrAbsent(client, request, "cluster");
+    const AnswerNode item = descriptions.describe(client, request, "cluster");
     if (!item)
         return std::nullopt;
 
@@ -34,14 +35,16 @@ std::optional<AWSResource> describedCluster(const ScanClient &client, const std:
 
 } // namespace
 
-std::vector<AWSResource> EKSScanner::scanClusters() const
+ScanOutput EKSScanner::scanClusters() const
 {
-    return scanPages(client, AWS::OperationRequest::rest("ListClusters", "GET", "/clusters"),
-        "nextToken", queryParameter("nextToken"), "clusters",
-        [this](const AnswerNode &item, auto &result) {
+    ItemDescriptions descriptions("clusters");
+    auto clusters = scanPages(client,
+        AWS::OperationRequest::rest("ListClusters", "GET", "/clusters"), "nextToken",
+        queryParameter("nextToken"), "clusters", [&](const AnswerNode &item, auto &result) {
             if (const auto name = item.string()) {
-                if (auto cluster = describedCluster(client, *name))
+                if (auto cluster = describedCluster(client, descriptions, *name))
                     result.push_back(std::move(*cluster));
             }
         });
+    return descriptions.finish(std::move(clusters));
 }

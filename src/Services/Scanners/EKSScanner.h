@@ -10,5 +10,5 @@ struct EKSScanner
 {
     ScanClient client;
 
-    std::vector<AWSResource> scanClusters() const;
+    ScanOutput scanClusters() const;
 };

@@ -11,9 +11,10 @@ using namespace ScannerSupport;
 
 namespace {
 
-std::optional<AWSResource> describedKey(const ScanClient &client, const std::string &keyId)
+std::optional<AWSResource> describedKey(
+    const ScanClient &client, ItemDescriptions &descriptions, const std::string &keyId)
 {
-    const AnswerNode metadata = memberOrAbsent(
+    const AnswerNode metadata = descriptions.describe(
         client, AWS::OperationRequest::rpc("DescribeKey", {{"KeyId", keyId}}), "KeyMetadata");
     // Keys that AWS manages for its own services are not the account's to look after.
     if (!metadata || metadata["KeyManager"].string() == "AWS")
@@ -33,15 +34,17 @@ std::optional<AWSResource> describedKey(const ScanClient &client, const std::str
 
 } // namespace
 
-std::vector<AWSResource> KMSScanner::scanKeys() const
+ScanOutput KMSScanner::scanKeys() const
 {
-    return scanPages(client, AWS::OperationRequest::rpc("ListKeys"), "NextMarker",
+    ItemDescriptions descriptions("keys");
+    auto keys = scanPages(client, AWS::OperationRequest::rpc("ListKeys"), "NextMarker",
         inputMember("Marker"), "Keys",
-        [this](const AnswerNode &item, auto &result) {
+        [&](const AnswerNode &item, auto &result) {
             if (const auto keyId = item["KeyId"].string()) {
-                if (auto key = describedKey(client, *keyId))
+                if (auto key = describedKey(client, descriptions, *keyId))
                     result.push_back(std::move(*key));
             }
         },
         {.moreFlag = "Truncated"});
+    return descriptions.finish(std::move(keys));
 }

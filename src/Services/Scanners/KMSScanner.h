@@ -11,5 +11,5 @@ struct KMSScanner
 {
     ScanClient client;
 
-    std::vector<AWSResource> scanKeys() const;
+    ScanOutput scanKeys() const;
 };

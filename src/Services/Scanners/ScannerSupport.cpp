@@ -5,6 +5,8 @@
 #include "Models/PropertyText.h"
 
 #include <exception>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace ScannerSupport {
@@ -109,12 +111,40 @@ AWS::AnswerNode memberOrAbsent(
     }
 }
 
+ItemDescriptions::ItemDescriptions(std::string items)
+    : m_items(std::move(items))
+{ }
+
+AWS::AnswerNode ItemDescriptions::describe(
+    const ScanClient &client, const AWS::OperationRequest &request, std::string_view member)
+{
+    ++m_asked;
+    try {
+        return callOnce(client, request)[member];
+    } catch (const std::exception &error) {
+        if (m_failed++ == 0)
+            m_firstError = error.what();
+        return {};
+    }
+}
+
+ScanOutput ItemDescriptions::finish(std::vector<AWSResource> resources) const
+{
+    ScanOutput output(std::move(resources));
+    if (m_failed > 0)
+        output.leftOut = std::to_string(m_failed) + " of " + std::to_string(m_asked) + " " + m_items
+            + " could not be described: " + m_firstError;
+    return output;
+}
+
 void forEachPage(const ScanClient &client, AWS::OperationRequest request,
     std::string_view tokenMember, const TokenSetter &setToken,
     const std::function<void(const AWS::AnswerNode &body)> &page, const PageRule &rule)
 {
-    std::optional<std::string> previousToken;
-    while (true) {
+    // A service that hands back a token it gave before (the same one, or A, B, A, B …) would
+    // keep the scan asking, and holding the pages, for ever.
+    std::unordered_set<std::string> seenTokens;
+    for (std::size_t pages = 1;; ++pages) {
         const AWS::AnswerNode body = callOnce(client, request, rule.cancel);
         page(body);
         if (!rule.moreFlag.empty() && !body[rule.moreFlag].boolean().value_or(false))
@@ -124,11 +154,14 @@ void forEachPage(const ScanClient &client, AWS::OperationRequest request,
         const auto token = body[tokenMember].string();
         if (!token || token->empty())
             return;
-        // A service that hands back the token it was given would keep the scan asking forever.
-        if (token == previousToken)
+        if (!seenTokens.insert(*token).second)
             throw AWS::AWSError(AWS::AWSError::Kind::malformedResponse,
-                "The service returned the same page token twice for " + request.name + ".");
-        previousToken = token;
+                "The service returned a page token it had returned before for " + request.name
+                    + ".");
+        if (pages == rule.maxPages)
+            throw AWS::AWSError(AWS::AWSError::Kind::malformedResponse,
+                "The service had more than " + std::to_string(rule.maxPages) + " pages for "
+                    + request.name + ".");
         setToken(request, *token);
     }
 }

@@ -5,6 +5,7 @@
 #include "Models/AWSResource.h"
 #include "Services/ScanStep.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,10 +56,14 @@ struct PageRule
     std::string_view nonEmptyList;
     // Ends the request in flight when set (the time-limited calls).
     const AWS::CancellationFlag *cancel = nullptr;
+    // A listing with more pages than this is an error rather than one that never ends: at
+    // the largest page sizes it would hold millions of records.
+    std::size_t maxPages = 10'000;
 };
 
 // Sends the request and hands each answer's body to `page`, asking again with the answer's
-// `tokenMember` for as long as the answer carries one. A failed page fails the whole call.
+// `tokenMember` for as long as the answer carries one. A failed page fails the whole call, and
+// so does a token the listing has seen before or a page past rule.maxPages.
 void forEachPage(const ScanClient &client, AWS::OperationRequest request,
     std::string_view tokenMember, const TokenSetter &setToken,
     const std::function<void(const AWS::AnswerNode &body)> &page, const PageRule &rule = {});
@@ -74,10 +79,35 @@ std::vector<AWSResource> scanPages(const ScanClient &client, AWS::OperationReque
 AWS::AnswerNode callOnce(const ScanClient &client, const AWS::OperationRequest &request,
     const AWS::CancellationFlag *cancel = nullptr);
 
-// A follow-up request about one listed item (its description or attributes): the answer's
-// member, or an absent node when the request fails, so that one item the caller may not read
-// never hides the others.
+// A follow-up request about one listed item (its attributes): the answer's member, or an
+// absent node when the request fails, so that one item the caller may not read never hides
+// the others.
 AWS::AnswerNode memberOrAbsent(
     const ScanClient &client, const AWS::OperationRequest &request, std::string_view member);
+
+// The requests that describe each listed item where an item that cannot be described is left
+// out (DescribeTable, DescribeKey, DescribeCluster). A policy that allows the listing but not
+// the description would otherwise show an account with none of them, so what was left out
+// is counted and reported with the records.
+class ItemDescriptions
+{
+public:
+    // `items`: what is listed, in the plural ("tables").
+    explicit ItemDescriptions(std::string items);
+
+    // The answer's member, or an absent node when the request fails.
+    AWS::AnswerNode describe(
+        const ScanClient &client, const AWS::OperationRequest &request, std::string_view member);
+
+    // The records, with "<n> of <m> <items> could not be described: <first error>" when any
+    // description failed.
+    ScanOutput finish(std::vector<AWSResource> resources) const;
+
+private:
+    std::string m_items;
+    std::size_t m_asked = 0;
+    std::size_t m_failed = 0;
+    std::string m_firstError;
+};
 
 } // namespace ScannerSupport

@@ -104,7 +104,10 @@ TEST_F(ContainerScannersTest, EKSSkipsAClusterWhoseDescriptionFailsAndPagesOn)
                 {{"vpcId", "vpc-1"}, {"securityGroupIds", {"sg-1", "sg-2"}},
                     {"clusterSecurityGroupId", "sg-eks"}}}}}});
 
-    const auto clusters = EKSScanner {client(AWS::ServiceDescriptor::eks())}.scanClusters();
+    const ScanOutput listed = EKSScanner {client(AWS::ServiceDescriptor::eks())}.scanClusters();
+    const auto &clusters = listed.resources;
+    EXPECT_EQ(listed.leftOut,
+        "1 of 3 clusters could not be described: AccessDeniedException: scripted (HTTP 403)");
 
     ASSERT_THAT(idsOf(clusters), ElementsAre("eks-plain", "arn:eks:full"));
     EXPECT_EQ(request(0).path, "/clusters");

@@ -83,7 +83,10 @@ TEST_F(SecurityScannersTest, KMSDescribesEachKeyAndKeepsOnlyCustomerKeys)
     answerJSON({{"KeyMetadata", {{"Description", ""}, {"KeyState", "PendingDeletion"}}}});
     answerJSON(json::object());
 
-    const auto keys = KMSScanner {client(AWS::ServiceDescriptor::kms())}.scanKeys();
+    const ScanOutput listed = KMSScanner {client(AWS::ServiceDescriptor::kms())}.scanKeys();
+    const auto &keys = listed.resources;
+    EXPECT_EQ(listed.leftOut,
+        "1 of 5 keys could not be described: AccessDeniedException: scripted (HTTP 400)");
 
     ASSERT_THAT(idsOf(keys), ElementsAre("arn:kms:k1", "kms-k4"));
     EXPECT_EQ(server.requestCount(), 7u);

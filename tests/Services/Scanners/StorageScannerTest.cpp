@@ -41,9 +41,10 @@ TEST_F(StorageScanners, BucketsOfEveryRegionAndTheirContinuation)
     EXPECT_TRUE(buckets[1].properties.empty());
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 2u);
-    // No region, prefix or page size is asked for; only the token of the answer before.
-    EXPECT_EQ(sent[0].query, "");
-    EXPECT_EQ(sent[1].query, "continuation-token=c2");
+    // No region or prefix is asked for: the largest page on every request (without it the
+    // service sends no token), and the token of the answer before.
+    EXPECT_EQ(sent[0].query, "max-buckets=10000");
+    EXPECT_EQ(sent[1].query, "max-buckets=10000&continuation-token=c2");
 }
 
 TEST_F(StorageScanners, DatabaseInstances)
@@ -99,7 +100,10 @@ TEST_F(StorageScanners, TablesAreDescribedOneByOne)
     jsonAnswer(R"({"TableNames": [], "LastEvaluatedTableName": "gone-2"})");
     jsonAnswer(R"({"TableNames": ["last"]})");
     jsonAnswer(R"({"Table": {"TableStatus": "CREATING"}})");
-    const auto tables = DynamoDBScanner {factory.makeDynamoDBClient()}.scanTables();
+    const ScanOutput listed = DynamoDBScanner {factory.makeDynamoDBClient()}.scanTables();
+    const auto &tables = listed.resources;
+    EXPECT_EQ(listed.leftOut,
+        "1 of 4 tables could not be described: AccessDeniedException: denied (HTTP 400)");
 
     ASSERT_EQ(idsOf(tables), (std::vector<std::string> {"arn:table/orders", "dynamodb-last"}));
     EXPECT_EQ(tables[0].name, "orders");
