@@ -5,7 +5,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace AWS {
 
@@ -43,8 +46,15 @@ void applyOverride(Endpoint &endpoint, const std::string &variable, const std::s
         throw AWSError(
             AWSError::Kind::configuration, variable + " is not an http or https address: " + text);
     }
+    const std::string host = url.host(QUrl::FullyEncoded).toStdString();
+    if (scheme == u"http" && !isLoopbackHost(host)) {
+        throw AWSError(AWSError::Kind::configuration,
+            variable + " names plain http for " + host
+                + "; plain http is only for this computer (localhost), every other host needs "
+                  "https.");
+    }
     endpoint.scheme = scheme.toStdString();
-    endpoint.host = url.host(QUrl::FullyEncoded).toStdString();
+    endpoint.host = host;
     if (url.port() >= 0) {
         endpoint.port = url.port();
     } else {
@@ -58,6 +68,20 @@ void applyOverride(Endpoint &endpoint, const std::string &variable, const std::s
 }
 
 } // namespace
+
+bool isLoopbackHost(std::string_view host)
+{
+    const QString name = QString::fromUtf8(host.data(), qsizetype(host.size()));
+    if (name.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const std::string text(host);
+    unsigned char v4[4];
+    if (inet_pton(AF_INET, text.c_str(), v4) == 1)
+        return v4[0] == 127;
+    in6_addr v6 {};
+    return inet_pton(AF_INET6, text.c_str(), &v6) == 1
+        && std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+}
 
 std::string Endpoint::authority() const
 {

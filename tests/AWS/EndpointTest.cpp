@@ -119,6 +119,60 @@ TEST_F(EndpointTest, RefusesRegionsAndOverridesThatCouldRedirectTheRequest)
     }
 }
 
+// The overrides reach the sign-in services too, so a leftover setting must not send keys and
+// tokens in the clear: plain http only to this computer.
+TEST_F(EndpointTest, PlainHttpOverridesGoOnlyToThisComputer)
+{
+    const struct
+    {
+        const char *url;
+        bool accepted;
+    } cases[] = {
+        {"http://127.0.0.1:4566", true},
+        {"http://127.8.9.10", true},
+        {"http://localhost:4566", true},
+        {"http://LocalHost", true},
+        {"http://[::1]:4566", true},
+        {"https://emulator.example.com:4566", true},
+        {"http://emulator.example.com:4566", false},
+        {"http://10.0.0.1", false},
+        {"http://128.0.0.1", false},
+        {"http://[::2]", false},
+        {"http://localhost.example.com", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        for (const ServiceDescriptor &service :
+            {ServiceDescriptor::sts(), ServiceDescriptor::sso(), ServiceDescriptor::ssoOIDC()}) {
+            env.set("AWS_ENDPOINT_URL", c.url);
+            if (c.accepted) {
+                EXPECT_NO_THROW(Endpoint::resolve(service, "us-east-1"));
+                continue;
+            }
+            try {
+                Endpoint::resolve(service, "us-east-1");
+                ADD_FAILURE() << "accepted";
+            } catch (const AWS::AWSError &error) {
+                EXPECT_EQ(error.kind(), AWS::AWSError::Kind::configuration);
+                EXPECT_NE(std::string(error.what()).find("AWS_ENDPOINT_URL names plain http"),
+                    std::string::npos)
+                    << error.what();
+            }
+        }
+        env.set("AWS_ENDPOINT_URL", "");
+        env.set(Endpoint::overrideVariableName(ServiceDescriptor::sts()), c.url);
+        EXPECT_EQ(c.accepted, [&] {
+            try {
+                Endpoint::resolve(ServiceDescriptor::sts(), "us-east-1");
+                return true;
+            } catch (const AWS::AWSError &) {
+                return false;
+            }
+        }());
+        env.unset(Endpoint::overrideVariableName(ServiceDescriptor::sts()));
+    }
+}
+
 TEST_F(EndpointTest, EveryServiceResolvesInEveryRegion)
 {
     const std::vector<ServiceDescriptor> services = ServiceDescriptor::all();

@@ -52,7 +52,8 @@ TEST(Transport, SendsThroughTheProxyNamedInTheEnvironment)
     nimbrel::test::FakeHttpServer proxy;
     proxy.enqueue({.body = R"({"QueueUrls": []})"});
     nimbrel::test::ScopedEnvironment env;
-    env.set("AWS_ENDPOINT_URL", "http://sqs.example.invalid:8080");
+    // Plain http goes only to this computer; nothing listens at this address.
+    env.set("AWS_ENDPOINT_URL", "http://127.0.0.2:8080");
     env.set("http_proxy", proxy.baseURL());
     env.unset("no_proxy");
     env.unset("NO_PROXY");
@@ -60,11 +61,11 @@ TEST(Transport, SendsThroughTheProxyNamedInTheEnvironment)
     const auto answer = sqsClient().call(AWS::OperationRequest::rpc("ListQueues"));
     EXPECT_TRUE(answer.body["QueueUrls"].list().has_value());
     ASSERT_EQ(proxy.requestCount(), 1u);
-    EXPECT_EQ(proxy.requests()[0].target, "http://sqs.example.invalid:8080/");
-    EXPECT_EQ(proxy.requests()[0].header("Host"), "sqs.example.invalid:8080");
+    EXPECT_EQ(proxy.requests()[0].target, "http://127.0.0.2:8080/");
+    EXPECT_EQ(proxy.requests()[0].header("Host"), "127.0.0.2:8080");
 
-    // Hosts listed in no_proxy go direct (and here fail to resolve).
-    env.set("no_proxy", "example.invalid");
+    // Hosts listed in no_proxy go direct (and here find nobody listening).
+    env.set("no_proxy", "127.0.0.2");
     EXPECT_THROW(sqsClient().call(AWS::OperationRequest::rpc("ListQueues")), AWS::AWSError);
     EXPECT_EQ(proxy.requestCount(), 1u);
 }

@@ -1,15 +1,12 @@
 #include "Services/AI/AITransport.h"
 
 #include "AWS/AWSError.h"
+#include "AWS/Endpoint.h"
 #include "AWS/HttpTransport.h"
 #include "Models/UserFacingError.h"
 
 #include <QString>
 #include <QUrl>
-
-#include <arpa/inet.h>
-
-#include <cstring>
 
 namespace AITransport {
 
@@ -20,25 +17,12 @@ QUrl parse(const std::string &endpoint)
     return QUrl(QString::fromStdString(endpoint), QUrl::StrictMode);
 }
 
-// 127.0.0.0/8, ::1 and the name localhost, which libcurl resolves to them without asking DNS.
-bool isLoopback(const QString &host)
-{
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const std::string text = host.toStdString();
-    unsigned char v4[4];
-    if (inet_pton(AF_INET, text.c_str(), v4) == 1)
-        return v4[0] == 127;
-    in6_addr v6 {};
-    return inet_pton(AF_INET6, text.c_str(), &v6) == 1
-        && std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
-}
-
 AWS::HttpRequest requestFor(const std::string &endpoint)
 {
     const QUrl url = parse(endpoint);
     const QString scheme = url.scheme().toLower();
-    const bool allowed = scheme == u"https" || (scheme == u"http" && isLoopback(url.host()));
+    const bool allowed = scheme == u"https"
+        || (scheme == u"http" && AWS::isLoopbackHost(url.host().toStdString()));
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !allowed) {
         throw UserFacingError("The AI service address " + endpoint
             + " is not an https address; plain http goes only to this computer.");

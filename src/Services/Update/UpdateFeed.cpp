@@ -1,5 +1,6 @@
 #include "Services/Update/UpdateService.h"
 
+#include "AWS/Endpoint.h"
 #include "Platform/ApplicationBundle.h"
 #include "Platform/UnicodeText.h"
 #include "Services/Update/UpdateTransport.h"
@@ -69,23 +70,6 @@ VersionParts split(std::string_view text)
     return parts;
 }
 
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
-        || host == QStringLiteral("::1"))
-        return true;
-    const QStringList octets = host.split(QLatin1Char('.'));
-    if (octets.size() != 4 || octets.front() != QStringLiteral("127"))
-        return false;
-    for (const QString &octet : octets) {
-        bool ok = false;
-        const int value = octet.toInt(&ok);
-        if (!ok || value < 0 || value > 255)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<std::string> UpdateService::currentVersion()
@@ -102,7 +86,7 @@ bool UpdateService::isAllowedAddress(std::string_view text)
     if (scheme == QStringLiteral("https"))
         return !url.host().isEmpty();
     if (scheme == QStringLiteral("http"))
-        return isLoopbackHost(url.host());
+        return AWS::isLoopbackHost(url.host().toStdString());
     if (scheme == QStringLiteral("file"))
         return (url.host().isEmpty() || url.host() == QStringLiteral("localhost"))
             && !url.path().isEmpty();
