@@ -8,9 +8,13 @@
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +102,129 @@ TEST(ScanTool, FailedScanExitsWithTheErrorText)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_NE(run.err.find("Scanning VPCs...\nnimbrel-scan: "), std::string::npos) << run.err;
+}
+
+using nimbrel::test::FakeHttpServer;
+
+// The empty account of the other scan tests, with a few operations answered otherwise.
+std::function<FakeHttpServer::Answer(const FakeHttpServer::Request &)> emptyAccountBut(
+    std::function<std::optional<FakeHttpServer::Answer>(const FakeHttpServer::Request &)> answer,
+    std::vector<std::string> failing = {})
+{
+    return [answer, empty = emptyAccount(std::move(failing))](const auto &request) {
+        if (auto special = answer(request))
+            return *special;
+        return empty(request);
+    };
+}
+
+bool targets(const FakeHttpServer::Request &request, const std::string &operation)
+{
+    return request.header("X-Amz-Target").value_or("").ends_with("." + operation);
+}
+
+FakeHttpServer::Answer jsonError(const std::string &code, const std::string &message)
+{
+    return {.status = 400, .body = nlohmann::json({{"__type", code}, {"message", message}}).dump()};
+}
+
+struct AwkwardAccount
+{
+    const char *name;
+    std::function<FakeHttpServer::Answer(const FakeHttpServer::Request &)> serve;
+    int exitCode;
+    // A whole line of standard error, and a text that must appear nowhere in it.
+    std::string line;
+    std::string never;
+};
+
+const AwkwardAccount awkwardAccounts[] = {
+    {"TablesThatCannotBeDescribedAreReported",
+        emptyAccountBut([](const auto &request) -> std::optional<FakeHttpServer::Answer> {
+            if (targets(request, "ListTables"))
+                return FakeHttpServer::Answer {.body = R"({"TableNames": ["orders", "users"]})"};
+            if (targets(request, "DescribeTable"))
+                return jsonError("AccessDeniedException", "denied");
+            return std::nullopt;
+        }),
+        0,
+        "[Scan] Scanning DynamoDB tables... failed: 2 of 2 tables could not be described: "
+        "AccessDeniedException: denied (HTTP 400)",
+        ""},
+    {"PageTokensThatComeBackEndTheListing",
+        emptyAccountBut([](const auto &request) -> std::optional<FakeHttpServer::Answer> {
+            if (request.method != "GET" || request.path != "/")
+                return std::nullopt;
+            // A, B, A, B …: never the token just sent, yet never a last page.
+            const std::string next
+                = request.query.find("continuation-token=A") != std::string::npos ? "B" : "A";
+            return FakeHttpServer::Answer {.body = "<ListAllMyBucketsResult><Buckets><Bucket>"
+                                                   "<Name>b</Name></Bucket></Buckets>"
+                                                   "<ContinuationToken>"
+                    + next + "</ContinuationToken></ListAllMyBucketsResult>"};
+        }),
+        0,
+        "[Scan] Scanning S3 buckets... failed: The service returned a page token it had "
+        "returned before for ListBuckets.",
+        ""},
+    {"ALineBreakInAnErrorForgesNoLine",
+        emptyAccountBut([](const auto &request) -> std::optional<FakeHttpServer::Answer> {
+            if (targets(request, "ListQueues"))
+                return jsonError("AccessDenied", "denied\n[Scan] Scanning SNS topics... forged\r");
+            return std::nullopt;
+        }),
+        0,
+        "[Scan] Scanning SQS queues... failed: AccessDenied: denied [Scan] Scanning SNS "
+        "topics... forged  (HTTP 400)",
+        "\n[Scan] Scanning SNS topics... forged"},
+    {"AFatalStepIsNamed",
+        emptyAccountBut([](const auto &) { return std::optional<FakeHttpServer::Answer>(); },
+            {"DescribeSubnets"}),
+        1,
+        "nimbrel-scan: Scanning subnets... failed: UnauthorizedOperation: not allowed (HTTP 403)",
+        ""},
+};
+
+TEST(ScanTool, AwkwardAccountsAreScannedAndReportedLineByLine)
+{
+    for (const AwkwardAccount &account : awkwardAccounts) {
+        SCOPED_TRACE(account.name);
+        FakeHttpServer server;
+        server.setFallback(account.serve);
+        const ToolRun run = runTool(
+            {QStringLiteral("--region"), QStringLiteral("us-east-1")}, keysFor(server.baseURL()));
+        EXPECT_EQ(run.exitCode, account.exitCode) << run.err;
+        EXPECT_NE(("\n" + run.err).find("\n" + account.line + "\n"), std::string::npos) << run.err;
+        if (!account.never.empty()) {
+            EXPECT_EQ(run.err.find(account.never), std::string::npos) << run.err;
+        }
+        if (account.exitCode == 0) {
+            EXPECT_TRUE(InfrastructureGraph::fromJSON(run.out)) << run.out.substr(0, 400);
+        }
+    }
+}
+
+// A name with bytes that are not UTF-8 keeps its record, read with U+FFFD in their place.
+TEST(ScanTool, ANameThatIsNotUTF8KeepsTheScan)
+{
+    FakeHttpServer server;
+    server.setFallback(
+        emptyAccountBut([](const auto &request) -> std::optional<FakeHttpServer::Answer> {
+            if (request.body.find("Action=DescribeVpcs&") == std::string::npos)
+                return std::nullopt;
+            return FakeHttpServer::Answer {.body
+                = "<DescribeVpcsResponse><vpcSet><item><vpcId>vpc-1</vpcId>"
+                  "<tagSet><item><key>Name</key><value>prod\xff-vpc</value>"
+                  "</item></tagSet></item></vpcSet></DescribeVpcsResponse>"};
+        }));
+    const ToolRun run = runTool(
+        {QStringLiteral("--region"), QStringLiteral("us-east-1")}, keysFor(server.baseURL()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto graph = InfrastructureGraph::fromJSON(run.out);
+    ASSERT_TRUE(graph) << run.out.substr(0, 400);
+    const AWSResource *vpc = graph->resources.find("vpc-1");
+    ASSERT_NE(vpc, nullptr);
+    EXPECT_EQ(vpc->name, "prod\ufffd-vpc");
 }
 
 TEST(ScanTool, RefusesAWrongCommandLine)

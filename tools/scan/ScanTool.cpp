@@ -6,6 +6,7 @@
 // follow AWS_ENDPOINT_URL and AWS_ENDPOINT_URL_<SERVICE>. Exit status 0 on success, 1 when the
 // scan fails (its error on standard error), 2 for a wrong command line.
 
+#include "Platform/Diagnostics.h"
 #include "Services/InfrastructureScanner.h"
 #include "Services/ScanPlan.h"
 
@@ -99,7 +100,9 @@ int main(int argc, char **argv)
             std::fflush(json);
             status = 0;
         } catch (const std::exception &e) {
-            std::cerr << "nimbrel-scan: " << e.what() << std::endl;
+            // A step that ended the scan is named, as the "[Scan]" lines name theirs.
+            const std::string step = scanner.error() ? scanner.currentStep() + " failed: " : "";
+            std::cerr << "nimbrel-scan: " << Diagnostics::oneLine(step + e.what()) << std::endl;
         }
         app.quit();
     });
