@@ -3,6 +3,7 @@
 #include "DesignSystem/Color.h"
 #include "DesignSystem/DSButton.h"
 #include "DesignSystem/DSEasing.h"
+#include "DesignSystem/DSExactFont.h"
 #include "DesignSystem/DSFont.h"
 #include "DesignSystem/DSGhostButtonStyle.h"
 #include "DesignSystem/DSPlainText.h"
@@ -114,10 +115,10 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(textFont());
-        const qreal width = DSSymbol::boxSize(9) + 4 + metrics.horizontalAdvance(text());
+        const DSExactFont font = textFont();
+        const qreal width = DSSymbol::boxSize(9) + 4 + font.horizontalAdvance(text());
         return QSize(static_cast<int>(std::ceil(width)),
-            static_cast<int>(std::ceil(std::max(metrics.height(), DSSymbol::boxSize(9)))));
+            static_cast<int>(std::ceil(std::max(font.height(), DSSymbol::boxSize(9)))));
     }
 
 protected:
@@ -129,16 +130,17 @@ protected:
         const qreal centreY = height() / 2.0;
         DSSymbol::draw(painter, QRectF(0, centreY - box / 2, box, box),
             m_expanded ? "chevron.down" : "chevron.right", 9, Color::dsFgDimmer);
-        const QFont font = textFont();
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
+        const DSExactFont font = textFont();
         painter.setPen(Color::dsFgDimmer);
-        painter.drawText(
-            QPointF(box + 4, centreY - metrics.height() / 2 + metrics.ascent()), text());
+        font.drawText(
+            painter, QPointF(box + 4, centreY - font.height() / 2 + font.ascent()), text());
     }
 
 private:
-    static QFont textFont() { return DSFont::inter(11.5, FontWeight::regular); }
+    static DSExactFont textFont()
+    {
+        return DSExactFont(DSFont::inter(11.5, FontWeight::regular), 11.5);
+    }
 
     bool m_expanded = false;
 };

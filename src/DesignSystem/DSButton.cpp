@@ -5,7 +5,6 @@
 #include "DesignSystem/DSSymbol.h"
 
 #include <QElapsedTimer>
-#include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QTimer>
@@ -172,9 +171,9 @@ void DSButton::followPressedState()
 
 QSizeF DSButton::labelSize() const
 {
-    const QFontMetricsF metrics(m_style->labelFont());
-    qreal width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    qreal height = metrics.height();
+    const DSExactFont label = m_style->labelText();
+    qreal width = text().isEmpty() ? 0 : label.horizontalAdvance(text());
+    qreal height = label.height();
     if (!m_symbol.empty() || showsActivityIndicator()) {
         const qreal box = DSSymbol::boxSize(m_symbolSize.value_or(m_style->metrics().labelSize));
         width += box + (text().isEmpty() ? 0 : m_symbolSpacing);
@@ -224,12 +223,10 @@ void DSButton::paintLabel(QPainter &painter, const QRectF &body) const
         x += box + (text().isEmpty() ? 0 : m_symbolSpacing);
     }
     if (!text().isEmpty()) {
-        const QFont font = m_style->labelFont();
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
+        const DSExactFont font = m_style->labelText();
         painter.setPen(color);
-        const qreal baseline = centreY - metrics.height() / 2 + metrics.ascent();
-        painter.drawText(QPointF(x, baseline), text());
+        const qreal baseline = centreY - font.height() / 2 + font.ascent();
+        font.drawText(painter, QPointF(x, baseline), text());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesignSystem/DSButtonMetrics.h"
+#include "DesignSystem/DSExactFont.h"
 
 #include <QColor>
 #include <QFont>
@@ -55,6 +56,8 @@ public:
 
     // The label's font: Inter semibold at the size's label size.
     QFont labelFont() const;
+    // The same at exactly that size (14.5 points stays 14.5), for measuring and drawing.
+    DSExactFont labelText() const;
 
     // The body's rounded rectangle radius, clamped to round ends at most.
     qreal cornerRadius(const QRectF &body) const;

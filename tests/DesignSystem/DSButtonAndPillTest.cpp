@@ -105,12 +105,15 @@ TEST_F(DSButtonTest, SizesShareOnePaddingTable)
                 static_cast<DSSecondaryButtonStyle::Size>(row.index)),
             std::make_shared<DSGhostButtonStyle>(static_cast<DSGhostButtonStyle::Size>(row.index)),
         };
-        const QFontMetricsF metrics(DSFont::inter(row.labelSize, FontWeight::semibold));
+        // The label at exactly its size, fractional ones included: measured at twice the
+        // size, which Qt keeps whole, and halved.
+        const QFontMetricsF doubled(DSFont::inter(2 * row.labelSize, FontWeight::semibold));
+        const qreal width = doubled.horizontalAdvance(text) / 2;
+        const qreal height = doubled.height() / 2;
         for (const auto &style : styles) {
             DSButton button(text, *style);
-            EXPECT_NEAR(button.sizeHint().width(),
-                metrics.horizontalAdvance(text) + 2 * row.horizontal, 1.0);
-            EXPECT_NEAR(button.sizeHint().height(), metrics.height() + 2 * row.vertical, 1.0);
+            EXPECT_NEAR(button.sizeHint().width(), width + 2 * row.horizontal, 1.0);
+            EXPECT_NEAR(button.sizeHint().height(), height + 2 * row.vertical, 1.0);
         }
     }
 }

@@ -1,13 +1,13 @@
 #include "Views/Map/MapCanvasRenderer.h"
 
 #include "DesignSystem/Color.h"
+#include "DesignSystem/DSExactFont.h"
 #include "DesignSystem/ToQString.h"
 #include "Models/ResourceProperties.h"
 #include "Platform/UnicodeText.h"
 #include "Views/Map/MapPalette.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -181,16 +181,13 @@ void boxBlur(QImage &image, double sigma)
 // and places a combining accent over its letter.
 struct TextStyle
 {
-    QFont plain;
-    QFont shaped;
-    QFontMetricsF plainMetrics;
-    QFontMetricsF shapedMetrics;
+    // Both at exactly the given size, which Qt alone would round to whole pixels.
+    DSExactFont plain;
+    DSExactFont shaped;
 
-    TextStyle(const QFont &f, QPaintDevice *device)
-        : plain(withoutShaping(f))
-        , shaped(f)
-        , plainMetrics(plain, device)
-        , shapedMetrics(shaped, device)
+    TextStyle(const QFont &font, double size, QPaintDevice *device)
+        : plain(withoutShaping(font), size, device)
+        , shaped(font, size, device)
     { }
 
     static bool isPlain(const QString &text)
@@ -199,10 +196,10 @@ struct TextStyle
             [](QChar c) { return c.unicode() >= first && c.unicode() <= last; });
     }
 
-    const QFont &fontFor(const QString &text) const { return isPlain(text) ? plain : shaped; }
+    const DSExactFont &fontFor(const QString &text) const { return isPlain(text) ? plain : shaped; }
     // Line metrics are the face's own, the same with and without shaping.
-    double ascent() const { return plainMetrics.ascent(); }
-    double height() const { return plainMetrics.height(); }
+    double ascent() const { return plain.ascent(); }
+    double height() const { return plain.height(); }
 
     // The text's advance, as drawing it takes. Measuring a string shapes it as drawing it
     // does, and thousands of centred names are drawn per frame; for printable ASCII the
@@ -213,25 +210,25 @@ struct TextStyle
         if (text.isEmpty())
             return 0;
         if (!isPlain(text))
-            return shapedMetrics.horizontalAdvance(text);
+            return shaped.horizontalAdvance(text);
         if (advances.empty()) {
             advances.assign(count, unmeasured);
             kerning.assign(count * count, unmeasured);
         }
-        // Advances and kerning are whole multiples of 1/64, so these sums are exact.
+        // Advances and kerning are whole multiples of 1/64 of the loaded size, so these sums
+        // are exact up to the one scaling of each term.
         double sum = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const std::size_t c = text[i].unicode() - first;
             double &advance = advances[c];
             if (std::isnan(advance))
-                advance = plainMetrics.horizontalAdvance(text[i]);
+                advance = plain.horizontalAdvance(text[i]);
             sum += advance;
             if (i > 0) {
                 const std::size_t b = text[i - 1].unicode() - first;
                 double &kern = kerning[b * count + c];
                 if (std::isnan(kern))
-                    kern = plainMetrics.horizontalAdvance(text.mid(i - 1, 2)) - advances[b]
-                        - advance;
+                    kern = plain.horizontalAdvance(text.mid(i - 1, 2)) - advances[b] - advance;
                 sum += kern;
             }
         }
@@ -321,21 +318,18 @@ struct MapCanvasRenderer::Frame
         }
         if (anchor == Anchor::center)
             y -= style.height() / 2;
-        context.setFont(style.fontFor(text));
         context.setPen(color);
-        context.drawText(QPointF(x, y + style.ascent()), text);
+        style.fontFor(text).drawText(context, QPointF(x, y + style.ascent()), text);
     }
 };
 
 namespace {
 
-// Fonts are given in map points; Qt sizes them in points of the device's resolution.
-QFont systemFont(
-    QFontDatabase::SystemFont kind, double size, QFont::Weight weight, const QPaintDevice *device)
+// Sizes are given in map points, which DSExactFont turns into points of the device's
+// resolution.
+QFont systemFont(QFontDatabase::SystemFont kind, QFont::Weight weight)
 {
     QFont font = QFontDatabase::systemFont(kind);
-    const double dpi = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : 72;
-    font.setPointSizeF(size * 72 / dpi);
     font.setWeight(weight);
     // Zooming scales the text continuously; hinting would make glyphs jump between sizes.
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -345,15 +339,15 @@ QFont systemFont(
 } // namespace
 
 MapCanvasRenderer::Frame::Frame(QPaintDevice *device)
-    : title11Semibold(systemFont(QFontDatabase::GeneralFont, 11, QFont::DemiBold, device), device)
-    , title11Bold(systemFont(QFontDatabase::GeneralFont, 11, QFont::Bold, device), device)
-    , mono11Semibold(systemFont(QFontDatabase::FixedFont, 11, QFont::DemiBold, device), device)
-    , mono10Semibold(systemFont(QFontDatabase::FixedFont, 10, QFont::DemiBold, device), device)
-    , mono10(systemFont(QFontDatabase::FixedFont, 10, QFont::Normal, device), device)
-    , mono9_5(systemFont(QFontDatabase::FixedFont, 9.5, QFont::Normal, device), device)
-    , mono9_5Semibold(systemFont(QFontDatabase::FixedFont, 9.5, QFont::DemiBold, device), device)
-    , mono9_5Medium(systemFont(QFontDatabase::FixedFont, 9.5, QFont::Medium, device), device)
-    , mono9(systemFont(QFontDatabase::FixedFont, 9, QFont::Normal, device), device)
+    : title11Semibold(systemFont(QFontDatabase::GeneralFont, QFont::DemiBold), 11, device)
+    , title11Bold(systemFont(QFontDatabase::GeneralFont, QFont::Bold), 11, device)
+    , mono11Semibold(systemFont(QFontDatabase::FixedFont, QFont::DemiBold), 11, device)
+    , mono10Semibold(systemFont(QFontDatabase::FixedFont, QFont::DemiBold), 10, device)
+    , mono10(systemFont(QFontDatabase::FixedFont, QFont::Normal), 10, device)
+    , mono9_5(systemFont(QFontDatabase::FixedFont, QFont::Normal), 9.5, device)
+    , mono9_5Semibold(systemFont(QFontDatabase::FixedFont, QFont::DemiBold), 9.5, device)
+    , mono9_5Medium(systemFont(QFontDatabase::FixedFont, QFont::Medium), 9.5, device)
+    , mono9(systemFont(QFontDatabase::FixedFont, QFont::Normal), 9, device)
 {
     titleWidths.fill(std::numeric_limits<double>::quiet_NaN());
 }

@@ -129,9 +129,17 @@ bool isMonospaced(const QFont &font)
     return QFontInfo(font).family() == fixed;
 }
 
-double pixelSize(const QFont &font)
+// The size a text is drawn at: the font Qt loaded (at whole pixels), scaled by whatever the
+// painter's transform adds to the scale-1 recording.
+double drawnSize(const PaintOp &op)
 {
-    return font.pointSizeF() * 96 / 72;
+    return QFontInfo(op.font).pixelSize() * op.transform.m11();
+}
+
+// Where a text's baseline starts on the (scale-1) map.
+QPointF mapOrigin(const PaintOp &op)
+{
+    return op.transform.map(op.origin);
 }
 
 // Qt keeps text positions in fixed point, 1/64 of a unit.
@@ -169,8 +177,14 @@ bool sameOp(const PaintOp &a, const PaintOp &b, QPointF shift)
     switch (a.kind) {
     case PaintOp::Kind::path:
         return a.path == b.path && a.pen == b.pen && a.brush == b.brush;
-    case PaintOp::Kind::text:
-        return a.text == b.text && a.origin == b.origin && a.font == b.font && a.pen == b.pen;
+    case PaintOp::Kind::text: {
+        // Texts at a fractional size carry a scale of their own in the transform.
+        const QPointF at = a.transform.map(a.origin) - shift;
+        const QPointF bt = b.transform.map(b.origin);
+        return a.text == b.text && std::abs(at.x() - bt.x()) < 1e-6
+            && std::abs(at.y() - bt.y()) < 1e-6 && a.transform.m11() == b.transform.m11()
+            && a.font == b.font && a.pen == b.pen;
+    }
     case PaintOp::Kind::image:
         return a.target.translated(-shift) == b.target && a.image == b.image;
     }
@@ -302,11 +316,13 @@ TEST(MapCanvasRenderer, ContainerStyles)
         const PaintOp *op = textOp(ops, t.text);
         ASSERT_NE(op, nullptr) << t.text;
         const QFontMetricsF metrics(op->font);
-        const double left
-            = t.trailing ? t.anchor.x() - metrics.horizontalAdvance(op->text) : t.anchor.x();
-        EXPECT_NEAR(op->origin.x(), left, textPrecision) << t.text;
-        EXPECT_NEAR(op->origin.y(), t.anchor.y() + metrics.ascent(), textPrecision) << t.text;
-        EXPECT_NEAR(pixelSize(op->font), t.size, 1e-6) << t.text;
+        const double scale = op->transform.m11();
+        const double left = t.trailing ? t.anchor.x() - metrics.horizontalAdvance(op->text) * scale
+                                       : t.anchor.x();
+        EXPECT_NEAR(mapOrigin(*op).x(), left, textPrecision) << t.text;
+        EXPECT_NEAR(mapOrigin(*op).y(), t.anchor.y() + metrics.ascent() * scale, textPrecision)
+            << t.text;
+        EXPECT_NEAR(drawnSize(*op), t.size, 1e-6) << t.text;
         EXPECT_EQ(static_cast<int>(op->font.weight()), t.weight) << t.text;
         EXPECT_EQ(isMonospaced(op->font), t.fixedPitch) << t.text;
         expectColor(op->strokeColor(), t.rgb, t.alpha, t.text.c_str());
