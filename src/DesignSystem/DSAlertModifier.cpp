@@ -1,9 +1,11 @@
 #include "DesignSystem/DSAlertModifier.h"
 
 #include "DesignSystem/DSAlertView.h"
+#include "DesignSystem/DSButton.h"
 #include "DesignSystem/DSShadow.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -32,6 +34,24 @@ public:
     void fitWindow() { setGeometry(m_window->rect()); }
 
 protected:
+    // The keyboard's way out: Escape dismisses, Return presses the card's primary button, or
+    // dismisses a card that has none. Keys a focused button of the card does not take arrive
+    // here too.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        DSButton *target = nullptr;
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+            target = m_card->dismissButton();
+        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            target = m_card->primaryButton() != nullptr ? m_card->primaryButton()
+                                                        : m_card->dismissButton();
+        if (target == nullptr) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        target->click();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -73,13 +93,13 @@ void DSAlertModifier::setPresented(bool presented)
 
 void DSAlertModifier::open()
 {
-    // Without a text there is nothing to show; the flag stays as the caller set it.
-    if (!m_errorText || m_errorText->empty())
+    // Without a card or a text there is nothing to show; the flag stays as the caller set it.
+    if (!m_content && (!m_errorText || m_errorText->empty()))
         return;
     QWidget *window = m_view->window();
     m_card = new DSAlertView(
-        DSAlertContent::from(*m_errorText, m_onRetry), [this] { setPresented(false); },
-        m_openSettings);
+        m_content ? *m_content : DSAlertContent::from(*m_errorText, m_onRetry),
+        [this] { setPresented(false); }, m_openSettings);
     auto *sheet = new Sheet(m_card, window);
     m_sheet = sheet;
     connect(sheet, &QObject::destroyed, this, [this, sheet] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesignSystem/DSAlertContent.h"
+
 #include <QObject>
 
 #include <functional>
@@ -29,6 +31,12 @@ public:
 
     void setOnRetry(std::function<void()> onRetry) { m_onRetry = std::move(onRetry); }
 
+    // A card made by the caller, shown in place of one classified from the error text: for a
+    // failure of the application's own (a file that could not be saved), whose text the rules
+    // for the AWS and AI providers' texts would misread (a file named "network-hub.pdf" is no
+    // unreachable network).
+    void setContent(std::optional<DSAlertContent> content) { m_content = std::move(content); }
+
     // What "Open Settings" runs: bringing up the application's Settings window.
     void setOpenSettings(std::function<void()> openSettings)
     {
@@ -54,6 +62,7 @@ private:
     std::optional<std::string> m_errorText;
     std::function<void()> m_onRetry;
     std::function<void()> m_openSettings;
+    std::optional<DSAlertContent> m_content;
     // The sheet on screen and its card; cleared when the sheet goes.
     QWidget *m_sheet = nullptr;
     DSAlertView *m_card = nullptr;

@@ -271,4 +271,48 @@ TEST_F(DSAlertModifierTest, OpenSettingsAndEmptyText)
     alert->setPresented(false);
 }
 
+TEST_F(DSAlertModifierTest, ACardMadeByTheCallerIsShownAsItIs)
+{
+    DSAlertModifier *alert = dsAlert(view, "Network error reaching OpenAI API: offline");
+    DSAlertContent content;
+    content.title = "Export failed";
+    content.body = "“network.pdf” couldn’t be saved: Permission denied.";
+    alert->setContent(content);
+    alert->setPresented(true);
+    ASSERT_NE(alert->card(), nullptr);
+    EXPECT_EQ(alert->card()->content().title, "Export failed");
+    EXPECT_EQ(alert->card()->content().body, content.body);
+    EXPECT_EQ(alert->card()->primaryButton(), nullptr);
+}
+
+TEST_F(DSAlertModifierTest, EscapeDismissesAndReturnPressesThePrimaryButton)
+{
+    struct Case
+    {
+        Qt::Key key;
+        bool withRetry;
+        bool retried;
+    };
+    const Case cases[] = {
+        {Qt::Key_Escape, true, false},
+        {Qt::Key_Return, true, true},
+        {Qt::Key_Enter, true, true},
+        // Without a retry the card has no primary button: Return is Dismiss.
+        {Qt::Key_Return, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        bool retried = false;
+        DSAlertModifier *alert = dsAlert(view, "OpenAI API (429): rate limit",
+            c.withRetry ? std::function<void()>([&retried] { retried = true; }) : nullptr);
+        alert->setPresented(true);
+        ASSERT_NE(alert->card(), nullptr);
+        // Keys reach the card wherever the keyboard is in it.
+        QTest::keyClick(alert->card()->dismissButton(), c.key);
+        EXPECT_FALSE(alert->isPresented());
+        EXPECT_EQ(retried, c.retried);
+        delete alert;
+    }
+}
+
 } // namespace
