@@ -54,7 +54,7 @@ QSize SpinnerButton::sizeHint() const
 void SpinnerButton::paintEvent(QPaintEvent *event)
 {
     if (!m_spinning) {
-        DSButton::paintEvent(event);
+        WizardButton::paintEvent(event); // with the keyboard's focus ring
         return;
     }
     QPainter painter(this);
