@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -92,9 +93,11 @@ int run(const Options &options)
                   << " is not a graph in the stored form\n";
         return 1;
     }
-    MapExport::Source source {std::move(*graph), {}, *options.project, options.region};
+    MapExport::Source source {std::make_shared<const InfrastructureGraph>(std::move(*graph)), {},
+        *options.project, options.region};
     if (options.format == MapExportFormat::pdf)
-        source.layout = LayoutEngine().layout(source.graph);
+        source.layout
+            = std::make_shared<const LayoutEngine::Result>(LayoutEngine().layout(*source.graph));
     const auto contents = MapExport::contents(options.format, source);
     if (!contents) {
         std::cerr << "nimbrel-export: the map has nothing to draw\n";

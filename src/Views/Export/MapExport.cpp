@@ -39,13 +39,19 @@ std::optional<QByteArray> contents(MapExportFormat format, const Source &source)
 {
     switch (format) {
     case MapExportFormat::pdf:
+        if (!source.layout)
+            return std::nullopt;
         return PDFExporter {
-            source.layout.nodes, source.layout.edges, source.layout.groups, source.projectName}
+            source.layout->nodes, source.layout->edges, source.layout->groups, source.projectName}
             .exportDocument();
     case MapExportFormat::terraform:
-        return bytes(TerraformExporter {source.graph, source.region}.exportText());
+        if (!source.graph)
+            return std::nullopt;
+        return bytes(TerraformExporter {*source.graph, source.region}.exportText());
     case MapExportFormat::cloudFormation:
-        return bytes(CloudFormationExporter {source.graph, source.projectName}.exportText());
+        if (!source.graph)
+            return std::nullopt;
+        return bytes(CloudFormationExporter {*source.graph, source.projectName}.exportText());
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,17 +32,20 @@ namespace MapExport {
 std::span<const MapExportFormatInfo> formats();
 const MapExportFormatInfo &info(MapExportFormat format);
 
-// What the map gives an export: the graph, the layout on screen, the project's name and region.
+// What the map gives an export: the graph (for the two templates), the layout on screen (for the
+// PDF), the project's name and region. Graph and layout are shared, never changed in place, so
+// an export on a worker reads the ones on screen when it began while the map moves on.
 struct Source
 {
-    InfrastructureGraph graph;
-    LayoutEngine::Result layout;
+    std::shared_ptr<const InfrastructureGraph> graph;
+    std::shared_ptr<const LayoutEngine::Result> layout;
     std::string projectName;
     std::string region;
 };
 
-// The file's bytes; nothing when there is nothing to export (a PDF of a layout without nodes).
-// Pure apart from reading the icon files; may run on any thread.
+// The file's bytes; nothing when there is nothing to export (no graph for a template, no layout
+// or one without nodes for the PDF). Pure apart from reading the icon files; may run on any
+// thread.
 std::optional<QByteArray> contents(MapExportFormat format, const Source &source);
 
 } // namespace MapExport

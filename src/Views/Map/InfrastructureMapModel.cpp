@@ -62,7 +62,7 @@ InfrastructureMapModel::Content InfrastructureMapModel::content() const
 {
     if (!m_viewModel->graph())
         return Content::noGraph;
-    return m_layout.nodes.empty() ? Content::noResources : Content::map;
+    return m_layout->nodes.empty() ? Content::noResources : Content::map;
 }
 
 void InfrastructureMapModel::setAssessment(AIAssessment assessment)
@@ -102,9 +102,9 @@ void InfrastructureMapModel::recomputeLayout()
     m_layoutOutdated = false;
     const std::shared_ptr<const InfrastructureGraph> graph = m_viewModel->graph();
     if (!graph) {
-        m_layout = {};
+        m_layout = std::make_shared<const LayoutEngine::Result>();
     } else {
-        m_layout = LayoutEngine().layout(*graph);
+        m_layout = std::make_shared<const LayoutEngine::Result>(LayoutEngine().layout(*graph));
         fitToView();
     }
     ++m_layoutGeneration;
@@ -116,7 +116,7 @@ void InfrastructureMapModel::recomputeLayout()
 
 void InfrastructureMapModel::fitToView()
 {
-    m_viewport.contentBounds = m_layout.contentBounds();
+    m_viewport.contentBounds = m_layout->contentBounds();
     m_viewport.fit();
 }
 
@@ -132,7 +132,7 @@ void InfrastructureMapModel::zoomOut()
 
 void InfrastructureMapModel::updateScrollPermission()
 {
-    m_viewport.scrollEnabled = !m_layout.nodes.empty() && !m_showAssessment;
+    m_viewport.scrollEnabled = !m_layout->nodes.empty() && !m_showAssessment;
 }
 
 void InfrastructureMapModel::pointerPressed(QPointF point)
@@ -211,7 +211,7 @@ const LayoutNode *InfrastructureMapModel::hit(std::span<const LayoutNode> nodes,
 
 void InfrastructureMapModel::handleTap(QPointF canvasPoint)
 {
-    const LayoutNode *node = hit(m_layout.nodes, m_viewport.mapPoint(canvasPoint));
+    const LayoutNode *node = hit(m_layout->nodes, m_viewport.mapPoint(canvasPoint));
     std::optional<std::string> id;
     if (node != nullptr)
         id = node->id;

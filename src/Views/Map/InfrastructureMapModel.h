@@ -60,8 +60,10 @@ public:
 
     MapViewport &viewport() { return m_viewport; }
     const MapViewport &viewport() const { return m_viewport; }
-    // The current layout; replaced as a whole by each relayout.
-    const LayoutEngine::Result &layout() const { return m_layout; }
+    // The current layout; replaced as a whole by each relayout, never changed in place, so a
+    // worker may keep the shared one (an export) while the map moves on.
+    const LayoutEngine::Result &layout() const { return *m_layout; }
+    const std::shared_ptr<const LayoutEngine::Result> &sharedLayout() const { return m_layout; }
     // Counts relayouts, so that whoever keeps a drawing of the map can tell it is outdated.
     std::uint64_t layoutGeneration() const { return m_layoutGeneration; }
     Content content() const;
@@ -125,7 +127,8 @@ private:
     std::optional<AWSServiceType> m_highlighted;
     std::optional<std::string> m_selectedID;
     MapViewport m_viewport;
-    LayoutEngine::Result m_layout;
+    std::shared_ptr<const LayoutEngine::Result> m_layout
+        = std::make_shared<const LayoutEngine::Result>();
     std::uint64_t m_layoutGeneration = 0;
     bool m_onScreen = false;
     bool m_layoutOutdated = true;

@@ -4,6 +4,7 @@
 #include "DesignSystem/DSFont.h"
 #include "DesignSystem/DSShape.h"
 #include "DesignSystem/DSSymbol.h"
+#include "Views/Export/MapExportMenu.h"
 #include "Views/Map/MapAssessmentControls.h"
 #include "Views/Map/MapAssessmentModel.h"
 #include "Views/Map/MapCanvas.h"
@@ -177,6 +178,7 @@ InfrastructureMapView::InfrastructureMapView(
     m_assessment = new MapAssessmentModel(*m_model);
     m_bottomBar->setAIControl(new MapAIButton(*m_assessment));
     m_assessmentPresenter = new MapAssessmentPresenter(*this, *m_model, *m_assessment);
+    m_bottomBar->setExportControl(new MapExportMenu(*m_model));
 
     m_stack->addWidget(m_emptyState);
     m_stack->addWidget(m_noResources);
