@@ -1,4 +1,4 @@
-// The three exports of generated accounts: run `nimbrel-export-benchmark` from the build tree
+// The three exports of generated accounts: run `build/tools/nimbrel-export-benchmark`
 // (offscreen; no display needed). Aim on a developer machine: the PDF of a 50,000-resource map
 // in 3 s or less.
 

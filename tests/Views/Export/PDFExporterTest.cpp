@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -75,6 +76,31 @@ TEST(PDFExporter, APageLongerThanViewersTakeIsScaledDownToFit)
         ASSERT_TRUE(pdf);
         EXPECT_EQ(mediaBox(*pdf), std::make_pair(c.width, c.height)) << c.rect.width();
     }
+}
+
+// Objects of the document that are a picture's transparency mask: one per picture drawn.
+std::ptrdiff_t maskedPictures(const QByteArray &pdf)
+{
+    const std::string text = pdf.toStdString();
+    const std::regex mask(R"(/SMask \d+ 0 R)");
+    return std::distance(
+        std::sregex_iterator(text.begin(), text.end(), mask), std::sregex_iterator());
+}
+
+TEST(PDFExporter, TilesShowTheirKindsIconFromTheResourcesEachPictureOnce)
+{
+    std::vector<LayoutNode> tiles;
+    for (int i = 0; i < 3; ++i)
+        tiles.push_back(
+            node("i-" + std::to_string(i), AWSServiceType::ec2, QRectF(110 * i, 0, 100, 44)));
+    tiles.push_back(node("s3-a", AWSServiceType::s3, QRectF(330, 0, 100, 44)));
+    // A VPC and a subnet have icons of their own, but no tile.
+    tiles.push_back(node("vpc-1", AWSServiceType::vpc, QRectF(0, 100, 400, 200)));
+    const auto pdf = PDFExporter {tiles, {}, {}, "icons"}.exportDocument();
+    ASSERT_TRUE(pdf);
+    // The build writes the icons into the resource folder; without them every tile would show
+    // its kind's first letters.
+    EXPECT_EQ(maskedPictures(*pdf), 2);
 }
 
 } // namespace
