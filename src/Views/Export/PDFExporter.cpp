@@ -11,16 +11,20 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -43,22 +47,164 @@ QFont systemFont(double size, QFont::Weight weight)
     font.setPointSizeF(size);
     font.setWeight(weight);
     font.setHintingPreference(QFont::PreferNoHinting);
-    // A map has a label per resource; Latin and other simple scripts then skip cosmetic shaping.
+    return font;
+}
+
+QFont withoutShaping(QFont font)
+{
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
-// A font with the distance from the top of its first line to the baseline, so text is placed
-// by its top-left corner.
+// Text of printable Latin-1 (ASCII, and precomposed letters and signs such as "é" and the middle
+// dot of a group's label) needs no shaping: its ligatures are cosmetic. Every other text is
+// shaped, since shaping is what joins Arabic letters and places a combining accent over its
+// letter.
+bool isPlain(char16_t code)
+{
+    return (code >= 0x20 && code <= 0x7e) || (code >= 0xa0 && code <= 0xff);
+}
+
+bool needsNoShaping(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return isPlain(c.unicode()); });
+}
+
+// A font in its two forms, with the distance from the top of its first line to the baseline,
+// so text is placed by its top-left corner.
 struct TextStyle
 {
-    QFont font;
+    QFont plain;
+    QFont shaped;
     double ascent;
 
     TextStyle(double size, QFont::Weight weight, QPaintDevice *device)
-        : font(systemFont(size, weight))
-        , ascent(QFontMetricsF(font, device).ascent())
+        : plain(withoutShaping(systemFont(size, weight)))
+        , shaped(systemFont(size, weight))
+        , ascent(QFontMetricsF(plain, device).ascent())
     { }
+
+    const QFont &fontFor(const QString &text) const
+    {
+        return needsNoShaping(text) ? plain : shaped;
+    }
+};
+
+// Texts of one style, gathered by colour and drawn as one glyph run per colour. The writer sets
+// the font, colour and transform of a text once per run, where texts drawn one by one repeat
+// them for every label, which was a large part of a big map's document and of the time it
+// took. Plain text takes its glyphs and advances straight from the font: the glyphs and places
+// Qt gives it when it draws it unshaped. Other texts are drawn one by one, shaped.
+class GlyphText
+{
+public:
+    GlyphText(const TextStyle &style, QPaintDevice *device)
+        : m_style(&style)
+        , m_font(QRawFont::fromFont(QFont(style.plain, device)))
+    { }
+
+    const TextStyle *style() const { return m_style; }
+
+    // A text whose first line's baseline starts at `origin`.
+    void add(const QColor &colour, QPointF origin, const QString &text)
+    {
+        Run &run = runOf(colour);
+        if (!fromTable(text)) {
+            run.others.emplace_back(origin, text);
+            return;
+        }
+        // The writer places each glyph by its offset from the one before, with nine significant
+        // digits, and a viewer adds the offsets up: offsets of 1,000 points or more would lose
+        // digits, and their errors would add up along the run, so such a jump starts a new run.
+        if (!run.positions.isEmpty()) {
+            const QPointF jump = origin - run.positions.back();
+            if (std::abs(jump.x()) >= 1000 || std::abs(jump.y()) >= 1000)
+                run.starts.push_back(run.glyphs.size());
+        }
+        double x = origin.x();
+        for (const QChar c : text) {
+            const Glyph &glyph = m_glyphs[c.unicode()];
+            run.glyphs.push_back(glyph.index);
+            run.positions.emplace_back(x, origin.y());
+            x += glyph.advance;
+        }
+    }
+
+    void draw(QPainter &painter)
+    {
+        for (Run &run : m_runs) {
+            painter.setPen(run.colour);
+            run.starts.push_back(run.glyphs.size());
+            qsizetype begin = 0;
+            for (const qsizetype end : run.starts) {
+                if (end == begin)
+                    continue;
+                QGlyphRun glyphs;
+                glyphs.setRawFont(m_font);
+                glyphs.setGlyphIndexes(run.glyphs.mid(begin, end - begin));
+                glyphs.setPositions(run.positions.mid(begin, end - begin));
+                painter.drawGlyphRun(QPointF(), glyphs);
+                begin = end;
+            }
+            for (const auto &[origin, text] : run.others) {
+                painter.setFont(m_style->fontFor(text));
+                painter.drawText(origin, text);
+            }
+        }
+        m_runs.clear();
+    }
+
+private:
+    struct Glyph
+    {
+        quint32 index = 0; // none: the font has no glyph for it
+        double advance = 0;
+    };
+
+    struct Run
+    {
+        QColor colour;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        // Where each glyph run after the first begins.
+        std::vector<qsizetype> starts;
+        std::vector<std::pair<QPointF, QString>> others;
+    };
+
+    Run &runOf(const QColor &colour)
+    {
+        for (Run &run : m_runs) {
+            if (run.colour == colour)
+                return run;
+        }
+        return m_runs.emplace_back(Run {colour, {}, {}, {}, {}});
+    }
+
+    // Whether every character of the text is plain and has its glyph in the font.
+    bool fromTable(const QString &text)
+    {
+        if (!m_font.isValid() || !needsNoShaping(text))
+            return false;
+        if (m_glyphs.empty()) {
+            QString plain;
+            for (char16_t c = 0; c < 0x100; ++c)
+                plain += isPlain(c) ? QChar(c) : QChar(u' ');
+            const QList<quint32> indexes = m_font.glyphIndexesForString(plain);
+            const QList<QPointF> advances = m_font.advancesForGlyphIndexes(indexes);
+            m_glyphs.resize(0x100);
+            for (qsizetype c = 0; c < 0x100 && c < indexes.size(); ++c) {
+                if (isPlain(char16_t(c)))
+                    m_glyphs[std::size_t(c)] = {indexes[c], advances[c].x()};
+            }
+        }
+        return std::all_of(
+            text.begin(), text.end(), [&](QChar c) { return m_glyphs[c.unicode()].index != 0; });
+    }
+
+    const TextStyle *m_style;
+    QRawFont m_font;
+    std::vector<Run> m_runs;
+    std::vector<Glyph> m_glyphs;
 };
 
 QPainterPath roundedRect(const QRectF &rect, double radius)
@@ -98,20 +244,14 @@ std::pair<QString, int> leading(std::string_view text, std::size_t count)
     return {toQString(prefix), static_cast<int>(UnicodeText::graphemeCount(prefix))};
 }
 
-constexpr std::size_t kindIndex(AWSServiceType kind)
-{
-    return static_cast<std::size_t>(kind);
-}
-
-constexpr std::size_t kindCount = kindIndex(AWSServiceType::codeBuild) + 1;
-
 } // namespace
 
 class PDFExporter::Drawing
 {
 public:
     explicit Drawing(QPaintDevice *device)
-        : m_title(18, QFont::Bold, device)
+        : m_device(device)
+        , m_title(18, QFont::Bold, device)
         , m_vpcName(13, QFont::DemiBold, device)
         , m_regular10(10, QFont::Normal, device)
         , m_semibold10(10, QFont::DemiBold, device)
@@ -121,34 +261,53 @@ public:
         , m_bold10(10, QFont::Bold, device)
     { }
 
+    // Each layer's texts are drawn with the layer, after its boxes: no box of a layer covers
+    // another box's text, so the page is the one that drawing them box by box gives.
     void draw(QPainter &painter, const PDFExporter &exporter, const QRectF &page)
     {
         painter.fillRect(page, Page::background);
-        text(painter, m_title, Page::labelColor(), page.topLeft() + QPointF(20, 20),
+        text(m_title, Page::labelColor(), page.topLeft() + QPointF(20, 20),
             toQString(exporter.title));
+        drawTexts(painter);
         for (const LayoutNode &node : exporter.nodes) {
             if (node.resource.serviceType == AWSServiceType::vpc)
                 drawVPC(painter, node);
         }
+        drawTexts(painter);
         for (const LayoutGroup &group : exporter.groups)
             drawGroup(painter, group);
+        drawTexts(painter);
         for (const LayoutNode &node : exporter.nodes) {
             for (const LayoutNode &child : node.children) {
                 if (child.resource.serviceType == AWSServiceType::subnet)
                     drawSubnet(painter, child);
             }
         }
+        drawTexts(painter);
         drawEdges(painter, exporter.edges);
         drawResources(painter, exporter.nodes);
     }
 
 private:
-    static void text(QPainter &painter, const TextStyle &style, const QColor &color,
-        QPointF topLeft, const QString &text)
+    // A text placed by its top-left corner, drawn with the next drawTexts().
+    void text(const TextStyle &style, const QColor &color, QPointF topLeft, const QString &text)
     {
-        painter.setFont(style.font);
-        painter.setPen(color);
-        painter.drawText(QPointF(topLeft.x(), topLeft.y() + style.ascent), text);
+        textsOf(style).add(color, QPointF(topLeft.x(), topLeft.y() + style.ascent), text);
+    }
+
+    GlyphText &textsOf(const TextStyle &style)
+    {
+        for (GlyphText &texts : m_texts) {
+            if (texts.style() == &style)
+                return texts;
+        }
+        return m_texts.emplace_back(style, m_device);
+    }
+
+    void drawTexts(QPainter &painter)
+    {
+        for (GlyphText &texts : m_texts)
+            texts.draw(painter);
     }
 
     // The outline of a rounded box, a solid line of `width` centred on its edge, added to `path`
@@ -177,24 +336,25 @@ private:
     {
         const QRectF &r = node.rect;
         box(painter, r, 16, withOpacity(Page::blue, 0.04), withOpacity(Page::blue, 0.25), 2);
-        text(painter, m_vpcName, Page::blue, r.topLeft() + QPointF(20, 16),
-            toQString(node.resource.name));
+        text(m_vpcName, Page::blue, r.topLeft() + QPointF(20, 16), toQString(node.resource.name));
         const auto cidr = node.resource.properties.find(ResourceProperties::cidrBlock);
         if (cidr != node.resource.properties.end())
-            text(painter, m_regular10, Page::secondaryLabelColor(), r.topLeft() + QPointF(20, 34),
+            text(m_regular10, Page::secondaryLabelColor(), r.topLeft() + QPointF(20, 34),
                 toQString(cidr->second));
     }
 
     void drawGroup(QPainter &painter, const LayoutGroup &group)
     {
         const QPainterPath outline = roundedRect(group.rect, 12);
-        painter.fillPath(outline, withOpacity(Page::gray, 0.04));
-        QPen dashed(withOpacity(Page::gray, 0.5), 1);
+        const QColor fill = withOpacity(Page::gray, 0.04);
+        painter.fillPath(outline, fill);
+        // The writer keeps only opaque lines as lines (a translucent dashed one it turns into
+        // an outline of every dash), so the line takes the colour it has over the box's fill.
+        QPen dashed(onPage(withOpacity(Page::gray, 0.5), fill), 1);
         dashed.setDashPattern({4, 4});
         dashed.setDashOffset(0);
         painter.strokePath(outline, dashed);
-        text(painter, m_semibold10, Page::secondaryLabelColor(),
-            group.rect.topLeft() + QPointF(14, 10),
+        text(m_semibold10, Page::secondaryLabelColor(), group.rect.topLeft() + QPointF(14, 10),
             toQString(rawValue(group.serviceType)).toUpper() + QStringLiteral(" · ")
                 + QString::number(group.count));
     }
@@ -205,9 +365,9 @@ private:
         const QColor &colour = isPublic ? Page::teal : Page::purple;
         const QRectF &r = node.rect;
         box(painter, r, 10, withOpacity(colour, 0.06), withOpacity(colour, 0.3), 1.5);
-        text(painter, m_semibold9, colour, r.topLeft() + QPointF(10, 8),
+        text(m_semibold9, colour, r.topLeft() + QPointF(10, 8),
             isPublic ? QStringLiteral("Public") : QStringLiteral("Private"));
-        text(painter, m_regular9, Page::secondaryLabelColor(), r.topLeft() + QPointF(10, 22),
+        text(m_regular9, Page::secondaryLabelColor(), r.topLeft() + QPointF(10, 22),
             leading(node.resource.name, 30).first);
     }
 
@@ -309,16 +469,14 @@ private:
         }
         painter.setBrush(Qt::NoBrush);
 
-        painter.setFont(m_regular8.font);
-        painter.setPen(withOpacity(Page::labelColor(), 0.7));
+        const QColor nameColour = withOpacity(Page::labelColor(), 0.7);
         for (const LayoutNode *node : tiles) {
             const auto [name, written] = leading(node->resource.name, 14);
-            painter.drawText(QPointF(node->rect.center().x() - 2.5 * written,
-                                 node->rect.top() + 46 + m_regular8.ascent),
-                name);
+            text(m_regular8, nameColour,
+                QPointF(node->rect.center().x() - 2.5 * written, node->rect.top() + 46), name);
         }
+        drawTexts(painter);
 
-        painter.setFont(m_bold10.font);
         for (const LayoutNode *node : tiles) {
             const AWSServiceType kind = node->resource.serviceType;
             const double middle = node->rect.center().x();
@@ -327,16 +485,16 @@ private:
                 continue;
             }
             const auto [letters, count] = leading(rawValue(kind), 3);
-            painter.setPen(Page::tint(tintColor(kind)));
-            painter.drawText(
-                QPointF(middle - 3 * count, node->rect.top() + 17 + m_bold10.ascent), letters);
+            text(m_bold10, Page::tint(tintColor(kind)),
+                QPointF(middle - 3 * count, node->rect.top() + 17), letters);
         }
+        drawTexts(painter);
     }
 
     // Each kind's icon is read once per document, so the PDF holds each picture once.
     const QImage &icon(AWSServiceType kind)
     {
-        const std::size_t index = kindIndex(kind);
+        const auto index = static_cast<std::size_t>(kind);
         if (!m_iconRead[index]) {
             m_iconRead[index] = true;
             if (const auto path
@@ -346,10 +504,13 @@ private:
         return m_icons[index];
     }
 
+    QPaintDevice *m_device;
+    // One per style, in the order the styles were first used.
+    std::deque<GlyphText> m_texts;
     TextStyle m_title, m_vpcName, m_regular10, m_semibold10, m_semibold9, m_regular9, m_regular8,
         m_bold10;
-    std::array<bool, kindCount> m_iconRead {};
-    std::array<QImage, kindCount> m_icons;
+    std::array<bool, awsServiceTypeCount> m_iconRead {};
+    std::array<QImage, awsServiceTypeCount> m_icons;
 };
 
 std::optional<QRectF> PDFExporter::pageRect() const
