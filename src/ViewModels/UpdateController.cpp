@@ -3,7 +3,7 @@
 #include "Platform/Defaults.h"
 #include "Services/Update/UpdateService.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QException>
 #include <QtConcurrent/QtConcurrentRun>
@@ -81,10 +81,15 @@ UpdateController &UpdateController::shared()
 
 void UpdateController::quitApplicationForInstall()
 {
+    // The installer waits for this process to end, and a scan or an AI request still running
+    // on a worker thread would hold the end up until it finished: past the grace period the
+    // process ends without waiting for them. What they would still have stored is lost, as it
+    // would be when the computer shuts down.
     std::thread([] {
         std::this_thread::sleep_for(quitGrace);
         std::_Exit(0);
     }).detach();
+    QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
 

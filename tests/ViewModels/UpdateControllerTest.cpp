@@ -12,10 +12,12 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -321,4 +323,24 @@ TEST_F(UpdateControllerTest, ADownloadFailureEndsInFailed)
     controller->install();
     ASSERT_TRUE(settles(*controller, State::Kind::failed));
     EXPECT_EQ(controller->state().message(), "The update server answered with status 404.");
+}
+
+TEST(UpdateControllerQuit, TheProcessEndsWithinSecondsWhileAWorkerStillRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            // A scan or an AI request that never returns, on the shared worker pool.
+            QThreadPool::globalInstance()->start([] {
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+            });
+            UpdateController::quitApplicationForInstall();
+            QCoreApplication::exec();
+            // As main returns: the pool then waits for its worker.
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
