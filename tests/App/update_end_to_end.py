@@ -149,10 +149,22 @@ class Feed:
     """A loopback server for the feed and the archive."""
 
     def __init__(self, folder):
-        handler = lambda *arguments: http.server.SimpleHTTPRequestHandler(
-            *arguments, directory=folder)
-        http.server.SimpleHTTPRequestHandler.log_message = lambda *arguments: None
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        feed = self
+        self.archives_served = 0
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *arguments):
+                super().__init__(*arguments, directory=folder)
+
+            def do_GET(self):
+                super().do_GET()
+                if self.path.endswith(".zip"):
+                    feed.archives_served += 1
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
@@ -292,6 +304,7 @@ def main():
         try:
             before = tree_of(bad.bundle)
             app = bad.install_from_the_update_window(screenshots, "bad")
+            wait_for(lambda: bad.feed.archives_served == 1, 30, "the archive to be downloaded")
             wait_for(lambda: not os.path.exists(os.path.join(
                 bad.home, ".cache", "Nimbrel", "Updates", f"nimbrel-update-1.1.0-{app.pid}")), 30,
                 "the refused download to be removed")
