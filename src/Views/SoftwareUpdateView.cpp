@@ -375,19 +375,37 @@ void SoftwareUpdateView::rebuildButtons()
             widget->setStyleSheet(
                 QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                " border-radius: 4px; padding: 3px 12px; }"
-                               "QPushButton:pressed { background: %3; }")
+                               "QPushButton:pressed { background: %3; }"
+                               // The keyboard's ring: dark, since an accent one would vanish
+                               // on the fill.
+                               "QPushButton:focus { border: 2px solid %2; padding: 2px 11px; }")
                     .arg(Color::dsAccent.name(), Color::dsAccentInk.name(),
                         Color::dsAccent.darker(115).name()));
         }
         connect(
             widget, &QPushButton::clicked, this, [this, action = button.action] { press(action); });
         m_buttonRow->addWidget(widget);
+        // Shown now rather than when the layout gets to it, so that it can take the focus.
+        if (isVisible())
+            widget->show();
         m_buttons.emplace_back(button, widget);
     }
+    focusDefaultButton();
+}
+
+void SoftwareUpdateView::focusDefaultButton()
+{
     for (auto &[button, widget] : m_buttons) {
         if (button.isDefault)
-            widget->setFocus();
+            widget->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void SoftwareUpdateView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The keyboard starts on the button Return presses, not in the notes.
+    focusDefaultButton();
 }
 
 void SoftwareUpdateView::press(Button::Action action)

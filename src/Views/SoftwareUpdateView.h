@@ -65,12 +65,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
     void refreshProgress();
     void rebuildButtons();
     void press(Button::Action action);
+    void focusDefaultButton();
 
     UpdateController &m_controller;
     QLabel *m_title = nullptr;

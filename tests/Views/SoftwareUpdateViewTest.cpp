@@ -177,7 +177,15 @@ TEST(SoftwareUpdateView, ReturnInstallsEscapeCancelsThenClosesAndTheOfferStays)
 
     SoftwareUpdateView view(controller);
     view.show();
+    QApplication::setActiveWindow(&view);
     EXPECT_EQ(buttonTitles(view), (std::vector<QString> {"Later"_q, "Install Update"_q}));
+    // A new check while the window is open ("Check for Updates..." again) rebuilds the
+    // buttons; the keyboard is back on the default one, not in the notes.
+    controller.check(false);
+    ASSERT_TRUE(
+        nimbrel::test::waitUntil([&] { return controller.state() == State::available(release); }));
+    ASSERT_NE(view.focusWidget(), nullptr);
+    EXPECT_EQ(view.focusWidget()->property("text").toString(), "Install Update"_q);
     EXPECT_TRUE(view.findChild<QTextBrowser *>()->isVisibleTo(&view));
 
     QTest::keyClick(&view, Qt::Key_Return);
@@ -196,6 +204,23 @@ TEST(SoftwareUpdateView, ReturnInstallsEscapeCancelsThenClosesAndTheOfferStays)
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(controller.state(), State::available(release));
+}
+
+TEST(SoftwareUpdateView, AWindowOpenedDuringTheCheckStartsOnTheDefaultButton)
+{
+    // "Check for Updates..." starts the check and then opens the window, which first shows
+    // the check and then the offer: the keyboard is then on "Install Update", not in the notes.
+    const UpdateManifest release = releaseWithNotes("Faster scans.");
+    UpdateController controller(offeringEnvironment(release));
+    controller.check(false);
+    SoftwareUpdateView view(controller);
+    view.show();
+    ASSERT_TRUE(
+        nimbrel::test::waitUntil([&] { return controller.state() == State::available(release); }));
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(&view);
+    ASSERT_NE(view.focusWidget(), nullptr);
+    EXPECT_EQ(view.focusWidget()->property("text").toString(), "Install Update"_q);
 }
 
 TEST(SoftwareUpdateView, AnOfferWithoutNotesHasNoNotesBoxAndTextsStayPlain)
