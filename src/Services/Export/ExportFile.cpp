@@ -30,9 +30,23 @@ void write(const std::string &path, std::string_view contents)
     };
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
-    if (file.write(contents.data(), static_cast<qint64>(contents.size()))
-        != static_cast<qint64>(contents.size()))
-        fail(file.errorString());
+    // A disk that takes only part of a write (it is full, or the file reaches the size limit)
+    // reports no reason; the next write, of the rest, fails with the reason.
+    const char *data = contents.data();
+    for (auto left = static_cast<qint64>(contents.size()); left > 0;) {
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+            fail(file.errorString());
+        data += written;
+        left -= written;
+    }
+    // The same for what the write buffer holds. Flushed here: commit() would rename a file
+    // whose buffer it could not write as if it were complete.
+    while (file.bytesToWrite() > 0) {
+        const qint64 waiting = file.bytesToWrite();
+        if (!file.flush() && file.bytesToWrite() == waiting)
+            fail(file.errorString());
+    }
     if (!file.commit())
         fail(file.errorString());
 }

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,34 +32,27 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// Runs `write` as a user without root's right to write anywhere (root ignores a folder's mode),
-// and gives the text of the WriteError it threw, or "" when it threw none.
-std::string failureOf(const std::function<void()> &write)
+// The text of the WriteError that `write` threw, or "" when it threw none.
+std::string errorOf(const std::function<void()> &write)
 {
-    if (geteuid() != 0) {
-        try {
-            write();
-        } catch (const ExportFile::WriteError &error) {
-            return error.what();
-        }
-        return {};
+    try {
+        write();
+    } catch (const ExportFile::WriteError &error) {
+        return error.what();
     }
+    return {};
+}
+
+// Runs `run` in a child process and gives the text it returned.
+std::string inChild(const std::function<std::string()> &run)
+{
     int channel[2];
     if (pipe(channel) != 0)
         return "no pipe";
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        std::string message;
-        if (setgid(65534) == 0 && setuid(65534) == 0) {
-            try {
-                write();
-            } catch (const ExportFile::WriteError &error) {
-                message = error.what();
-            }
-        } else {
-            message = "could not leave root";
-        }
+        const std::string message = run();
         (void)!::write(channel[1], message.data(), message.size());
         _exit(0);
     }
@@ -69,6 +64,19 @@ std::string failureOf(const std::function<void()> &write)
     close(channel[0]);
     waitpid(child, nullptr, 0);
     return message;
+}
+
+// Runs `write` as a user without root's right to write anywhere (root ignores a folder's mode),
+// and gives the text of the WriteError it threw, or "" when it threw none.
+std::string failureOf(const std::function<void()> &write)
+{
+    if (geteuid() != 0)
+        return errorOf(write);
+    return inChild([&]() -> std::string {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            return "could not leave root";
+        return errorOf(write);
+    });
 }
 
 TEST(ExportFile, TheProposedNameReplacesSlashesAndControlCharacters)
@@ -131,6 +139,32 @@ TEST(ExportFile, AFailedWriteSaysWhyAndLeavesNothingBehind)
     });
     EXPECT_EQ(intoNowhere, "“prod.tf” couldn’t be saved: No such file or directory.");
     EXPECT_EQ(entries(dir.path()), QStringList {QStringLiteral("read-only")});
+}
+
+TEST(ExportFile, AFileTheDiskTakesOnlyPartOfSaysWhy)
+{
+    // The disk takes the first 8 KiB and refuses the rest, as a full one does: the reason is
+    // the refusal's, not "Unknown error". Both a file written straight through and one that
+    // waits in the write buffer until it is committed.
+    QTemporaryDir dir;
+    const std::string outcome = inChild([&] {
+        const rlimit limit {8 * 1024, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+            return std::string("no file size limit");
+        std::string texts;
+        for (const std::size_t size : {std::size_t(100'000), std::size_t(12'000)}) {
+            texts += errorOf([&] {
+                ExportFile::write(
+                    dir.filePath(QStringLiteral("prod.pdf")).toStdString(), std::string(size, 'x'));
+            });
+            texts += '\n';
+        }
+        return texts;
+    });
+    EXPECT_EQ(outcome,
+        "“prod.pdf” couldn’t be saved: File too large.\n"
+        "“prod.pdf” couldn’t be saved: File too large.\n");
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 
 } // namespace
