@@ -84,7 +84,18 @@ void MapExportMenu::showPhase()
         = phase == MapExportModel::Phase::making || phase == MapExportModel::Phase::writing;
     setText(working ? busyText : idleText);
     setSpinning(working);
-    setEnabled(!m_model->isBusy());
+    const bool busy = m_model->isBusy();
+    if (busy && isEnabled()) {
+        m_returnFocus = window()->focusWidget() == this;
+        m_returnFocusReason = showsFocusRing() ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+        setEnabled(false);
+        m_focusStandIn = m_returnFocus ? window()->focusWidget() : nullptr;
+    } else if (!busy && !isEnabled()) {
+        setEnabled(true);
+        if (m_returnFocus && window()->focusWidget() == m_focusStandIn.data())
+            setFocus(m_returnFocusReason);
+        m_returnFocus = false;
+    }
 }
 
 void MapExportMenu::askForLocation(const MapExportModel::SaveRequest &request)

@@ -44,4 +44,9 @@ private:
     QMenu *m_menu;
     QPointer<QFileDialog> m_dialog;
     DSAlertModifier *m_alert;
+    // Disabled while busy, a focused button hands the focus on (to `m_focusStandIn`, or to
+    // nobody); it takes it back when the export ends unless it has moved on meanwhile.
+    bool m_returnFocus = false;
+    Qt::FocusReason m_returnFocusReason = Qt::OtherFocusReason;
+    QPointer<QWidget> m_focusStandIn;
 };

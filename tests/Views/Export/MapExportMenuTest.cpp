@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -184,6 +186,66 @@ TEST_F(MapExportMenuTest, AnEntryShowsItIsBusyThenOffersItsFileAndSavesWhereChos
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(menu->isEnabled());
     EXPECT_FALSE(QFile::exists(path(u"prod-cloudformation.yaml"_s)));
+}
+
+TEST_F(MapExportMenuTest, TheKeyboardsFocusComesBackToTheButtonWhenTheExportEnds)
+{
+    // The bottom bar's other button takes the focus while the export menu is disabled.
+    open("prod", heldAt(gate));
+    auto *neighbour = new QPushButton(u"AI assess"_s, window.get());
+    neighbour->move(520, 500);
+    neighbour->show();
+    auto *elsewhere = new QLineEdit(window.get());
+    elsewhere->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focusByKeyboard = [&] {
+        menu->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(menu->hasFocus());
+    };
+    // The window's focus: what has it once the window is active again after the dialog.
+    const auto holdsFocus = [&](const QWidget *widget) {
+        return waitUntil([&] { return window->focusWidget() == widget; });
+    };
+
+    focusByKeyboard();
+    trigger(u"Export to Terraform"_s);
+    EXPECT_FALSE(menu->hasFocus());
+    gate.release();
+    QFileDialog *dialog = dialogShown();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(path(u"prod.tf"_s));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return menu->isEnabled(); }));
+    EXPECT_TRUE(holdsFocus(menu)) << "after a save";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(menu->hasFocus());
+    EXPECT_TRUE(menu->showsFocusRing());
+
+    dialog = choose(u"Export to PDF"_s);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(holdsFocus(menu)) << "after a cancel";
+
+    // Focus the user moved while the file was made stays where they put it.
+    Gate second;
+    window.reset();
+    open("prod", heldAt(second));
+    (new QPushButton(u"AI assess"_s, window.get()))->show();
+    elsewhere = new QLineEdit(window.get());
+    elsewhere->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    focusByKeyboard();
+    trigger(u"Export to Terraform"_s);
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    second.release();
+    dialog = dialogShown();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return menu->isEnabled(); }));
+    EXPECT_TRUE(holdsFocus(elsewhere));
 }
 
 TEST_F(MapExportMenuTest, AFailedWriteShowsItsTextInTheErrorCard)
