@@ -109,6 +109,7 @@ void DSAlertModifier::open()
         }
     });
     window->installEventFilter(this);
+    m_focusBefore = window->focusWidget();
     sheet->show();
     sheet->raise();
     sheet->setFocus();
@@ -118,8 +119,16 @@ void DSAlertModifier::close()
 {
     if (m_sheet == nullptr)
         return;
-    m_view->window()->removeEventFilter(this);
+    QWidget *window = m_view->window();
+    window->removeEventFilter(this);
+    QWidget *focused = window->focusWidget();
+    const bool sheetHasFocus
+        = focused != nullptr && (focused == m_sheet || m_sheet->isAncestorOf(focused));
+    QWidget *before = m_focusBefore.data();
+    m_focusBefore = nullptr;
     m_sheet->hide();
+    if (sheetHasFocus && before != nullptr && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
     // The card's own button handler may still be running.
     m_sheet->deleteLater();
     m_sheet = nullptr;

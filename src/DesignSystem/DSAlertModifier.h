@@ -3,6 +3,7 @@
 #include "DesignSystem/DSAlertContent.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -66,6 +67,8 @@ private:
     // The sheet on screen and its card; cleared when the sheet goes.
     QWidget *m_sheet = nullptr;
     DSAlertView *m_card = nullptr;
+    // What had the keyboard's focus in the window when the card opened; it gets it back.
+    QPointer<QWidget> m_focusBefore;
 };
 
 // Attaches the error card to `view`; the returned modifier is owned by the view.

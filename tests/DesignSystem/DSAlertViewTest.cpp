@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -300,8 +301,12 @@ TEST_F(DSAlertModifierTest, EscapeDismissesAndReturnPressesThePrimaryButton)
         // Without a retry the card has no primary button: Return is Dismiss.
         {Qt::Key_Return, false, false},
     };
+    // The keyboard goes back to where it was when the card opened.
+    auto *field = new QLineEdit(view);
+    view->show();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
+        field->setFocus();
         bool retried = false;
         DSAlertModifier *alert = dsAlert(view, "OpenAI API (429): rate limit",
             c.withRetry ? std::function<void()>([&retried] { retried = true; }) : nullptr);
@@ -311,6 +316,7 @@ TEST_F(DSAlertModifierTest, EscapeDismissesAndReturnPressesThePrimaryButton)
         QTest::keyClick(alert->card()->dismissButton(), c.key);
         EXPECT_FALSE(alert->isPresented());
         EXPECT_EQ(retried, c.retried);
+        EXPECT_EQ(window.focusWidget(), field);
         delete alert;
     }
 }
