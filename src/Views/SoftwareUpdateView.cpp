@@ -390,22 +390,30 @@ void SoftwareUpdateView::rebuildButtons()
             widget->show();
         m_buttons.emplace_back(button, widget);
     }
-    focusDefaultButton();
+    placeKeyboardFocus();
 }
 
-void SoftwareUpdateView::focusDefaultButton()
+void SoftwareUpdateView::placeKeyboardFocus()
 {
+    // The button Return presses, else the one Escape presses; a state without buttons keeps
+    // the keyboard on the window rather than dropping it into the notes with a text cursor.
+    QWidget *target = this;
     for (auto &[button, widget] : m_buttons) {
-        if (button.isDefault)
-            widget->setFocus(Qt::OtherFocusReason);
+        if (button.isDefault) {
+            target = widget;
+            break;
+        }
+        if (button.isCancel)
+            target = widget;
     }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void SoftwareUpdateView::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The keyboard starts on the button Return presses, not in the notes.
-    focusDefaultButton();
+    placeKeyboardFocus();
 }
 
 void SoftwareUpdateView::press(Button::Action action)

@@ -72,7 +72,7 @@ private:
     void refreshProgress();
     void rebuildButtons();
     void press(Button::Action action);
-    void focusDefaultButton();
+    void placeKeyboardFocus();
 
     UpdateController &m_controller;
     QLabel *m_title = nullptr;

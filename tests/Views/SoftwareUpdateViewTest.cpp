@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -221,6 +222,61 @@ TEST(SoftwareUpdateView, AWindowOpenedDuringTheCheckStartsOnTheDefaultButton)
     QApplication::setActiveWindow(&view);
     ASSERT_NE(view.focusWidget(), nullptr);
     EXPECT_EQ(view.focusWidget()->property("text").toString(), "Install Update"_q);
+}
+
+TEST(SoftwareUpdateView, TheKeyboardMovesWithTheButtonsAndNeverIntoTheNotes)
+{
+    // The pressed "Install Update" goes away: the keyboard goes to "Cancel" while the release
+    // downloads, stays on the window while it is checked, and ends on "Try Again".
+    const UpdateManifest release = releaseWithNotes("Faster scans.");
+    QTemporaryDir work;
+    std::atomic<bool> downloaded = false;
+    std::atomic<bool> checked = false;
+    UpdateController::Environment environment = offeringEnvironment(release);
+    environment.download = [&](const UpdateManifest &, const auto &, std::stop_token) {
+        while (!downloaded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return work.path().toStdString() + "/unpacked/Nimbrel.app";
+    };
+    environment.verify = [&](const std::string &, const std::string &) {
+        while (!checked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        throw UpdateError("The update is not Nimbrel.");
+        return CodeSignature::VerifiedBundle();
+    };
+    UpdateController controller(environment);
+    controller.check(false);
+    ASSERT_TRUE(
+        nimbrel::test::waitUntil([&] { return controller.state() == State::available(release); }));
+    SoftwareUpdateView view(controller);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    const auto focusText = [&] {
+        QCoreApplication::processEvents();
+        const QWidget *focus = view.focusWidget();
+        if (focus == nullptr)
+            return "(none)"_q;
+        if (focus == &view)
+            return "(window)"_q;
+        if (qobject_cast<const QTextBrowser *>(focus) != nullptr)
+            return "(notes)"_q;
+        return focus->property("text").toString();
+    };
+
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(controller.state(), State::downloading(release));
+    EXPECT_EQ(focusText(), "Cancel"_q);
+
+    downloaded = true;
+    ASSERT_TRUE(
+        nimbrel::test::waitUntil([&] { return controller.state() == State::installing(release); }));
+    EXPECT_EQ(focusText(), "(window)"_q);
+    EXPECT_TRUE(view.findChild<QTextBrowser *>()->isVisibleTo(&view));
+
+    checked = true;
+    ASSERT_TRUE(nimbrel::test::waitUntil(
+        [&] { return controller.state() == State::failed("The update is not Nimbrel."); }));
+    EXPECT_EQ(focusText(), "Try Again"_q);
 }
 
 TEST(SoftwareUpdateView, AnOfferWithoutNotesHasNoNotesBoxAndTextsStayPlain)
