@@ -129,13 +129,26 @@ def wait_for(condition, seconds, what):
 
 
 class Display:
-    """An Xvfb display of its own, on the first free number."""
+    """An Xvfb display of its own: NIMBREL_E2E_DISPLAY (such as :200) when set, else the first
+    free number."""
 
     def __init__(self):
+        arguments = ["-screen", "0", "1280x900x24", "-nolisten", "tcp"]
+        chosen = os.environ.get("NIMBREL_E2E_DISPLAY")
+        if chosen:
+            self.name = chosen
+            self.process = subprocess.Popen(["Xvfb", chosen, *arguments],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            socket = "/tmp/.X11-unix/X" + chosen.lstrip(":").split(".")[0]
+            wait_for(lambda: os.path.exists(socket) or self.process.poll() is not None, 30,
+                     f"the display {chosen}")
+            if self.process.poll() is not None:
+                raise AssertionError(f"Xvfb could not open the display {chosen}")
+            return
         read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), *arguments],
+                                        pass_fds=[write], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as numbers:
             self.name = ":" + numbers.readline().strip()

@@ -1,6 +1,7 @@
 #include "Platform/ProcessRunner.h"
 #include "Services/Update/UpdateService.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TestEnvironment.h"
 #include "support/UpdateBundleFixture.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,12 @@ private:
 class InstallerRun : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        // Handing bundles, folders and processes to other users takes the superuser.
+        NIMBREL_REQUIRE_OR_SKIP(::geteuid() == 0, "the installer's runs need the superuser");
+    }
+
     InstallerRun()
     {
         fs::permissions(root, fs::perms(0755));
@@ -203,7 +210,6 @@ protected:
 
 TEST_F(InstallerRun, AsTheSuperuserInAWritableFolderItReplacesAndRelaunches)
 {
-    ASSERT_EQ(::getuid(), 0u) << "this machine runs the tests as the superuser";
     EXPECT_EQ(launchFromChild(std::nullopt), "");
 
     ASSERT_TRUE(waitForFile(marker)) << "the application was not started again";
