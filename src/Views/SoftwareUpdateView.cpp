@@ -7,6 +7,7 @@
 #include "DesignSystem/ToQString.h"
 #include "Services/Update/UpdateService.h"
 #include "Views/ByteCountFormatter.h"
+#include "Views/Map/PlainLabel.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -119,12 +120,7 @@ SoftwareUpdateView::SoftwareUpdateView(UpdateController &controller, QWidget *pa
     header->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(DSFont::inter(16, FontWeight::semibold));
-    QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, Color::dsFg);
-    m_title->setPalette(titlePalette);
+    m_title = plainLabel(QString(), DSFont::inter(16, FontWeight::semibold), Color::dsFg, this);
     texts->addWidget(m_title);
     m_subtitle = new DSPlainText(
         QString(), DSFont::inter(12.5, FontWeight::regular), Color::dsFgDim, subtitleWidth, this);
@@ -166,12 +162,8 @@ SoftwareUpdateView::SoftwareUpdateView(UpdateController &controller, QWidget *pa
                        "QProgressBar::chunk { background: %2; border-radius: 3px; }")
             .arg(Color::dsBg3.name(), Color::dsAccent.name()));
     downloadColumn->addWidget(m_bar);
-    m_progressLabel = new QLabel(m_download);
-    m_progressLabel->setTextFormat(Qt::PlainText);
-    m_progressLabel->setFont(DSFont::mono(11, FontWeight::regular));
-    QPalette labelPalette = m_progressLabel->palette();
-    labelPalette.setColor(QPalette::WindowText, Color::dsFgDimmer);
-    m_progressLabel->setPalette(labelPalette);
+    m_progressLabel = plainLabel(
+        QString(), DSFont::mono(11, FontWeight::regular), Color::dsFgDimmer, m_download);
     downloadColumn->addWidget(m_progressLabel);
     column->addWidget(m_download);
 

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -49,6 +50,19 @@ UpdateController::Environment offeringEnvironment(const UpdateManifest &release)
     environment.now = [] { return 0.0; };
     environment.quit = [] {};
     return environment;
+}
+
+// Checks, waits for the offer of `release` and opens the window on it, active.
+std::unique_ptr<SoftwareUpdateView> windowOnTheOffer(
+    UpdateController &controller, const UpdateManifest &release)
+{
+    controller.check(false);
+    EXPECT_TRUE(
+        nimbrel::test::waitUntil([&] { return controller.state() == State::available(release); }));
+    auto view = std::make_unique<SoftwareUpdateView>(controller);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    return view;
 }
 
 std::vector<QString> buttonTitles(const SoftwareUpdateView &view)
@@ -172,13 +186,8 @@ TEST(SoftwareUpdateView, ReturnInstallsEscapeCancelsThenClosesAndTheOfferStays)
 {
     const UpdateManifest release = releaseWithNotes("Faster scans.");
     UpdateController controller(offeringEnvironment(release));
-    controller.check(false);
-    ASSERT_TRUE(
-        nimbrel::test::waitUntil([&] { return controller.state() == State::available(release); }));
-
-    SoftwareUpdateView view(controller);
-    view.show();
-    QApplication::setActiveWindow(&view);
+    const std::unique_ptr<SoftwareUpdateView> window = windowOnTheOffer(controller, release);
+    SoftwareUpdateView &view = *window;
     EXPECT_EQ(buttonTitles(view), (std::vector<QString> {"Later"_q, "Install Update"_q}));
     // A new check while the window is open ("Check for Updates..." again) rebuilds the
     // buttons; the keyboard is back on the default one, not in the notes.
@@ -245,12 +254,8 @@ TEST(SoftwareUpdateView, TheKeyboardMovesWithTheButtonsAndNeverIntoTheNotes)
         return CodeSignature::VerifiedBundle();
     };
     UpdateController controller(environment);
-    controller.check(false);
-    ASSERT_TRUE(
-        nimbrel::test::waitUntil([&] { return controller.state() == State::available(release); }));
-    SoftwareUpdateView view(controller);
-    view.show();
-    QApplication::setActiveWindow(&view);
+    const std::unique_ptr<SoftwareUpdateView> window = windowOnTheOffer(controller, release);
+    SoftwareUpdateView &view = *window;
     const auto focusText = [&] {
         QCoreApplication::processEvents();
         const QWidget *focus = view.focusWidget();
