@@ -29,7 +29,7 @@ constexpr GlueListing listings[] = {
 } // namespace
 
 void scanGlue(const std::function<ScanClient()> &makeGlueClient, ScanStepContext &context,
-    double timeLimitSeconds)
+    const GlueTimeLimit &timeLimit)
 {
     context.setCurrentStep("Scanning Glue resources...");
     ScanClient client;
@@ -46,7 +46,7 @@ void scanGlue(const std::function<ScanClient()> &makeGlueClient, ScanStepContext
         context.setCurrentStep(listing.stepText);
         try {
             const auto resources = withTimeout<std::vector<AWSResource>>(
-                timeLimitSeconds, [&scanner, &listing](std::stop_token stop) {
+                timeLimit(listing.methodName), [&scanner, &listing](std::stop_token stop) {
                     // The time-out aborts the request in flight rather than leaving it running.
                     AWS::CancellationFlag cancel;
                     const std::stop_callback onStop(stop, [&cancel] { cancel.cancel(); });

@@ -4,6 +4,7 @@
 #include "Platform/ProjectStoreError.h"
 #include "Services/InfrastructureScanner.h"
 #include "Services/KeychainService.h"
+#include "ViewModels/WhenFinished.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -107,10 +108,13 @@ QFuture<void> InfrastructureViewModel::rescan()
     }
 
     // The continuation holds the model until the scan has ended, whatever holds it meanwhile.
-    return scan.then(this, [self = shared_from_this()](QFuture<InfrastructureGraph> done) mutable {
-        self->finishRescan(std::move(done));
-        releaseLater(std::move(self));
-    });
+    // It runs from the event loop even for a scan that has already ended, so never inside this
+    // call and never ahead of the scanner's last field changes.
+    return whenFinished(
+        scan, this, [self = shared_from_this()](QFuture<InfrastructureGraph> done) mutable {
+            self->finishRescan(std::move(done));
+            releaseLater(std::move(self));
+        });
 }
 
 void InfrastructureViewModel::finishRescan(QFuture<InfrastructureGraph> scan)

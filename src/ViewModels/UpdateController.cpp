@@ -2,6 +2,7 @@
 
 #include "Platform/Defaults.h"
 #include "Services/Update/UpdateService.h"
+#include "ViewModels/WhenFinished.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -146,16 +147,17 @@ void UpdateController::check(bool quiet)
     QFuture<std::optional<UpdateManifest>> request = QtConcurrent::run(
         [check = m_environment.check, current = *version] { return check(current); });
     m_worker = QFuture<void>(request);
-    m_work = request.then(this, [this, quiet](QFuture<std::optional<UpdateManifest>> done) {
-        try {
-            rethrowFailure(done);
-            const std::optional<UpdateManifest> release = done.result();
-            Defaults::setUpdateCheckedAt(m_environment.now());
-            setState(release ? State::available(*release) : State::upToDate());
-        } catch (const std::exception &failure) {
-            setState(quiet ? State::idle() : State::failed(failure.what()));
-        }
-    });
+    m_work
+        = whenFinished(request, this, [this, quiet](QFuture<std::optional<UpdateManifest>> done) {
+              try {
+                  rethrowFailure(done);
+                  const std::optional<UpdateManifest> release = done.result();
+                  Defaults::setUpdateCheckedAt(m_environment.now());
+                  setState(release ? State::available(*release) : State::upToDate());
+              } catch (const std::exception &failure) {
+                  setState(quiet ? State::idle() : State::failed(failure.what()));
+              }
+          });
 }
 
 void UpdateController::install()
@@ -191,7 +193,7 @@ void UpdateController::install()
             return download(release, progress, stop);
         });
     m_worker = QFuture<void>(download);
-    m_work = download.then(this, [this, release, current](QFuture<std::string> done) {
+    m_work = whenFinished(download, this, [this, release, current](QFuture<std::string> done) {
         finishDownload(std::move(done), release, current);
     });
 }
@@ -221,7 +223,7 @@ void UpdateController::finishDownload(
         [verify = m_environment.verify, launch = m_environment.launchInstaller, bundle, current,
             version = release.version] { launch(bundle, current, verify(bundle, version)); });
     m_worker = installer;
-    m_work = installer.then(this, [this, workFolder](QFuture<void> done) {
+    m_work = whenFinished(installer, this, [this, workFolder](QFuture<void> done) {
         try {
             rethrowFailure(done);
         } catch (const std::exception &failure) {

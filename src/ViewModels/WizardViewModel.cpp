@@ -9,6 +9,7 @@
 #include "Services/AWSClientFactory.h"
 #include "Services/AWSProfileStore.h"
 #include "Services/KeychainService.h"
+#include "ViewModels/WhenFinished.h"
 
 #include <QMetaObject>
 #include <QThreadPool>
@@ -266,19 +267,12 @@ QFuture<void> WizardViewModel::startScan(ProjectStore &store)
     }
     setCreatedProject(project);
 
-    m_scanner->scan(credentials())
-        .then(this, [self = shared_from_this(), project, done](QFuture<InfrastructureGraph> scan) {
-            // The scanner posts its last field changes before it delivers the result, but a
-            // scan that ended before this continuation was attached runs it at once, ahead of
-            // them. A turn of the event loop later they have all arrived.
-            WizardViewModel *model = self.get();
-            QMetaObject::invokeMethod(
-                model,
-                [self = std::move(self), project, done, scan] {
-                    self->finishScan(project, scan);
-                    done->finish();
-                },
-                Qt::QueuedConnection);
+    // The scanner posts its last field changes before it delivers the result; the continuation
+    // runs after them.
+    whenFinished(m_scanner->scan(credentials()), this,
+        [self = shared_from_this(), project, done](QFuture<InfrastructureGraph> scan) {
+            self->finishScan(project, scan);
+            done->finish();
         });
     return future;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using nimbrel::test::idsOf;
@@ -36,10 +37,14 @@ class GlueScanStepTest : public nimbrel::test::ScannerPagingTest
 {
 protected:
     // Runs the step against the fake server and returns what it printed.
-    std::string runStep(double limitSeconds)
+    std::string runStep(const GlueTimeLimit &timeLimit = {})
     {
         testing::internal::CaptureStdout();
-        scanGlue([this] { return client(AWS::ServiceDescriptor::glue()); }, context, limitSeconds);
+        const auto makeClient = [this] { return client(AWS::ServiceDescriptor::glue()); };
+        if (timeLimit)
+            scanGlue(makeClient, context, timeLimit);
+        else
+            scanGlue(makeClient, context);
         return testing::internal::GetCapturedStdout();
     }
 
@@ -58,7 +63,7 @@ TEST_F(GlueScanStepTest, ListsDatabasesCrawlersAndJobsInThatOrderAndPrintsNothin
     answerJSON(oneCrawler);
     answerJSON(oneJob);
 
-    EXPECT_EQ(runStep(45.0), "");
+    EXPECT_EQ(runStep(), "");
 
     EXPECT_THAT(context.steps,
         ElementsAre("Scanning Glue resources...", "Scanning Glue databases...",
@@ -72,16 +77,20 @@ TEST_F(GlueScanStepTest, ListsDatabasesCrawlersAndJobsInThatOrderAndPrintsNothin
 
 TEST_F(GlueScanStepTest, AListingThatRunsOutOfTimeIsReportedAndTheNextOneStillRuns)
 {
-    server.enqueue({.status = 200, .body = oneDatabase.dump(), .delay = 10s});
+    server.enqueue({.status = 200, .body = oneDatabase.dump(), .delay = 60s});
     answerJSON(oneCrawler);
     answerJSON(oneJob);
 
+    // Only the databases run short of time: the listings after them keep the standard limit,
+    // however slowly a busy computer answers them.
     const auto start = std::chrono::steady_clock::now();
-    const std::string printed = runStep(0.2);
+    const std::string printed = runStep([](std::string_view listing) {
+        return listing == "scanDatabases" ? 0.2 : glueListingSeconds;
+    });
 
     EXPECT_EQ(printed, "[Glue] scanDatabases failed: Operation timed out after 0.2s\n");
     // The abandoned call was cut off, not waited out.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_THAT(idsOf(context.merged), ElementsAre("glue-crawler-sales", "glue-job-etl"));
     EXPECT_EQ(context.steps.back(), "Scanning Glue jobs...");
 }
@@ -92,7 +101,7 @@ TEST_F(GlueScanStepTest, AFailingListingIsReportedWithItsErrorAndSkipped)
     answerJSONError(400, "AccessDeniedException");
     answerJSON(oneJob);
 
-    const std::string printed = runStep(45.0);
+    const std::string printed = runStep();
 
     EXPECT_THAT(printed, ::testing::StartsWith("[Glue] scanCrawlers failed: "));
     EXPECT_THAT(printed, HasSubstr("AccessDeniedException"));

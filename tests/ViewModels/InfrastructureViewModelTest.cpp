@@ -158,6 +158,37 @@ TEST_F(InfrastructureViewModelTest, ASuccessfulRescanShowsAndStoresTheNewGraphIn
     EXPECT_EQ(reopened.projects().at(0)->loadGraph(), fresh);
 }
 
+TEST_F(InfrastructureViewModelTest, AScanThatHasEndedAlreadyIsTakenAfterWhatTheScannerPosted)
+{
+    // A scanner that finished at once: its last field change is still on its way to the main
+    // thread when the rescan gets the graph.
+    std::vector<std::string> events;
+    auto services = fake.services();
+    services.scan = [&events](const AWSCredentials &) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&events] { events.push_back("scanner's last change"); },
+            Qt::QueuedConnection);
+        QPromise<InfrastructureGraph> promise;
+        promise.start();
+        promise.addResult(graphOf({{"q1", Kind::sqs}}));
+        promise.finish();
+        return promise.future();
+    };
+    const auto model = InfrastructureViewModel::make(project, services);
+    QObject::connect(model.get(), &InfrastructureViewModel::graphChanged,
+        [&events] { events.push_back("graph"); });
+
+    const auto rescan = model->rescan();
+    EXPECT_TRUE(model->isLoading()) << "the rescan ended inside rescan()";
+    EXPECT_TRUE(events.empty());
+    finish(rescan);
+    QCoreApplication::processEvents(); // whatever came too late, and nothing outlives `events`
+
+    EXPECT_EQ(events, (std::vector<std::string> {"scanner's last change", "graph"}));
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(project->loadGraph(), graphOf({{"q1", Kind::sqs}}));
+}
+
 TEST_F(InfrastructureViewModelTest, AMissingKeychainItemKeepsEverythingAndScansNothing)
 {
     project->saveGraph(sampleGraph());
