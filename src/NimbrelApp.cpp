@@ -14,6 +14,7 @@
 #include "Services/KeychainService.h"
 #include "Services/Update/UpdateService.h"
 #include "ViewModels/UpdateController.h"
+#include "ViewModels/WhenFinished.h"
 #include "Views/SoftwareUpdateView.h"
 
 #include <QApplication>
@@ -84,17 +85,22 @@ void NimbrelApp::checkStoreInBackground(const std::string &storePath, QObject *c
     std::function<void(const std::string &damage)> onDamage)
 {
     // The worker hands back the error's text: an exception would cross the thread wrapped.
-    QtConcurrent::run([storePath]() -> std::optional<std::string> {
-        try {
-            ProjectStore::verifyIntegrity(storePath);
-            return std::nullopt;
-        } catch (const ProjectStoreError &error) {
-            return std::string(error.what());
-        }
-    }).then(context, [onDamage = std::move(onDamage)](const std::optional<std::string> &damage) {
-        if (damage)
-            onDamage(*damage);
-    });
+    const QFuture<std::optional<std::string>> check
+        = QtConcurrent::run([storePath]() -> std::optional<std::string> {
+              try {
+                  ProjectStore::verifyIntegrity(storePath);
+                  return std::nullopt;
+              } catch (const ProjectStoreError &error) {
+                  return std::string(error.what());
+              }
+          });
+    // Never inside this call, even for a check that is over already: a caller may let go of
+    // `context` before the events are handled.
+    whenFinished(
+        check, context, [onDamage = std::move(onDamage)](QFuture<std::optional<std::string>> done) {
+            if (const std::optional<std::string> damage = done.result())
+                onDamage(*damage);
+        });
 }
 
 namespace {
