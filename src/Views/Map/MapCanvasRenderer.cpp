@@ -443,7 +443,9 @@ void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
     // nothing is skipped.
     const QRect viewport = context.viewport();
     if (!viewport.isEmpty()) {
-        frame.visible = context.combinedTransform().inverted().mapRect(QRectF(viewport));
+        // Both in device pixels, which the combined transform ends in.
+        const QRect area = requiredPixels ? viewport.intersected(*requiredPixels) : viewport;
+        frame.visible = context.combinedTransform().inverted().mapRect(QRectF(area));
         if (context.hasClipping())
             frame.visible = frame.visible->intersected(context.clipBoundingRect());
     }

@@ -5,6 +5,7 @@
 #include "Models/LayoutGroup.h"
 #include "Models/LayoutNode.h"
 
+#include <QRect>
 #include <QSizeF>
 
 #include <optional>
@@ -27,6 +28,9 @@ public:
     std::span<const LayoutGroup> groups;
     std::optional<AWSServiceType> highlightedServiceType;
     std::optional<std::string> selectedResourceID;
+    // The pixels of the device whose drawing must come out right; what lies outside them may
+    // be drawn or left out. Absent: all the painter's visible area.
+    std::optional<QRect> requiredPixels;
 
     // The painter already carries the viewport's transform (translate by the offset, then
     // scale). Parts of the map outside the painter's visible area are skipped; the picture is

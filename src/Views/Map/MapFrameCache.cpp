@@ -5,8 +5,15 @@
 
 #include <QPainter>
 
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <latch>
+#include <optional>
 
 namespace {
 
@@ -43,21 +50,28 @@ void shiftPixels(QImage &image, int dx, int dy)
     }
 }
 
-} // namespace
-
-void MapFrameCache::draw(
-    QImage &image, const Scene &scene, Transform transform, const QRect &deviceClip)
+// Pixels of `image` (rows `top` to `top + rows`, columns `left` on) as an image of their own that
+// shares the memory: what is drawn into it lands in `image`, with no copy.
+QImage pixelsOf(QImage &image, int left, int top, int width, int rows)
 {
-    QPainter painter(&image);
-    const qreal ratio = image.devicePixelRatio();
-    if (!deviceClip.isNull()) {
-        const QRectF clip(deviceClip.x() / ratio, deviceClip.y() / ratio,
-            deviceClip.width() / ratio, deviceClip.height() / ratio);
-        painter.setClipRect(clip);
-        painter.fillRect(clip, Color::dsBg);
-    } else {
-        painter.fillRect(QRectF(QPointF(), image.deviceIndependentSize()), Color::dsBg);
-    }
+    const qsizetype stride = image.bytesPerLine();
+    QImage view(image.bits() + top * stride + left * (image.depth() / 8), width, rows, stride,
+        image.format());
+    view.setDevicePixelRatio(image.devicePixelRatio());
+    return view;
+}
+
+// Draws the scene into `device` over the map's background. Only the pixels in `required` must
+// come out right when it is given.
+void drawScene(QImage &device, const MapFrameCache::Scene &scene,
+    MapFrameCache::Transform transform, const std::optional<QRect> &required = std::nullopt)
+{
+    QPainter painter(&device);
+    const qreal ratio = device.devicePixelRatio();
+    painter.fillRect(required
+            ? QRectF(QPointF(required->topLeft()) / ratio, QSizeF(required->size()) / ratio)
+            : QRectF(QPointF(), device.deviceIndependentSize()),
+        Color::dsBg);
     if (scene.layout == nullptr)
         return;
     painter.translate(transform.offset.width(), transform.offset.height());
@@ -68,7 +82,83 @@ void MapFrameCache::draw(
     renderer.groups = scene.layout->groups;
     renderer.highlightedServiceType = scene.highlighted;
     renderer.selectedResourceID = scene.selected;
-    renderer.render(painter, image.deviceIndependentSize());
+    renderer.requiredPixels = required;
+    renderer.render(painter, device.deviceIndependentSize());
+}
+
+// The threads that draw a frame's strips besides the caller's. They stay, so that their font
+// caches (glyphs are cached per thread) stay warm from frame to frame.
+QThreadPool &stripPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool; // lives as long as the process
+        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4) - 1);
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+void MapFrameCache::draw(
+    QImage &image, const Scene &scene, Transform transform, const QRect &deviceClip)
+{
+    const qreal ratio = image.devicePixelRatio();
+    if (!deviceClip.isNull()) {
+        // A band is drawn into an image of its own pixels: Qt lays out the dashes and curves of
+        // a stroke against the whole device, so a small one skips nearly all of a large box's.
+        const QRect band = deviceClip.intersected(image.rect());
+        if (band.isEmpty())
+            return;
+        QImage pixels = pixelsOf(image, band.left(), band.top(), band.width(), band.height());
+        const Transform moved {
+            transform.scale, transform.offset - QSizeF(band.left() / ratio, band.top() / ratio)};
+        drawScene(pixels, scene, moved, std::nullopt);
+        return;
+    }
+
+    // A whole frame is drawn in horizontal strips on several threads. A painter clip would
+    // change how Qt blends thin strokes, so each strip is drawn unclipped over an image of the
+    // whole canvas that is the thread's own (every stroke laid out as for one drawing), and
+    // only its rows are copied: together the strips are exactly the frame drawn at once.
+    const int threads = stripPool().maxThreadCount() + 1;
+    const int strips = image.height() >= 64 && scene.layout != nullptr ? 2 * threads : 1;
+    if (strips == 1 || threads == 1) {
+        drawScene(image, scene, transform);
+        return;
+    }
+    // Taken once: asking for the pixels from several threads would write to the image.
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto drawStrip = [&, ratio](int index) {
+        const int top = image.height() * index / strips;
+        const int bottom = image.height() * (index + 1) / strips;
+        thread_local QImage canvas;
+        if (canvas.size() != image.size() || canvas.format() != image.format())
+            canvas = QImage(image.size(), image.format());
+        canvas.setDevicePixelRatio(ratio);
+        // A pixel row more on either side, so that the background's fill (whole pixels only)
+        // covers the strip's rows whatever the ratio.
+        drawScene(canvas, scene, transform, QRect(0, top - 1, image.width(), bottom - top + 2));
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(bits + y * stride, canvas.constScanLine(y),
+                static_cast<std::size_t>(std::min(stride, canvas.bytesPerLine())));
+    };
+    std::atomic<int> next = 0;
+    const auto drawStrips = [&] {
+        for (int index = next++; index < strips; index = next++)
+            drawStrip(index);
+    };
+    std::latch helpersDone(threads - 1);
+    for (int i = 1; i < threads; ++i) {
+        stripPool().start([&] {
+            drawStrips();
+            helpersDone.count_down();
+        });
+    }
+    drawStrips();
+    helpersDone.wait();
 }
 
 bool MapFrameCache::holds(const Scene &scene, QSize size, qreal devicePixelRatio) const
@@ -88,6 +178,8 @@ void MapFrameCache::drawAfresh(
         m_frame = QImage(pixels, QImage::Format_RGB32);
         m_frame.setDevicePixelRatio(devicePixelRatio);
     }
+    // The last exact frame is drawn over, not copied first.
+    m_base = QImage();
     draw(m_frame, scene, transform);
     m_transform = transform;
     m_exact = true;

@@ -1,6 +1,10 @@
 #include "Views/Map/MapFrameCache.h"
 
+#include "DesignSystem/Color.h"
+#include "Views/Map/MapCanvasRenderer.h"
+
 #include <QFile>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,30 @@ TEST_P(MapFrameCacheTest, ZoomsArePreviewedByScalingTheLastExactFrame)
     EXPECT_EQ(cache.update(scene, nudged, size, ratio, true), Result::scaled);
     EXPECT_EQ(cache.update(scene, nudged, size, ratio, false), Result::drawn);
     EXPECT_EQ(differingPixels(cache.frame(), freshFrame(scene, nudged, size, ratio)), 0);
+}
+
+// A fresh frame is drawn in strips on several threads; together they must be exactly the
+// frame one painter draws over the whole image, seams included.
+TEST_P(MapFrameCacheTest, AFreshFrameIsTheDrawingOfTheWholeCanvasInOnePass)
+{
+    const auto [scale, ratio] = GetParam();
+    const Transform transform {scale, QSizeF(-37.25, 18.5)};
+    QImage single((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    single.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&single);
+        painter.fillRect(QRectF(QPointF(), single.deviceIndependentSize()), Color::dsBg);
+        painter.translate(transform.offset.width(), transform.offset.height());
+        painter.scale(scale, scale);
+        MapCanvasRenderer renderer;
+        renderer.nodes = layout.nodes;
+        renderer.edges = layout.edges;
+        renderer.groups = layout.groups;
+        renderer.highlightedServiceType = scene.highlighted;
+        renderer.selectedResourceID = scene.selected;
+        renderer.render(painter, single.deviceIndependentSize());
+    }
+    EXPECT_EQ(differingPixels(freshFrame(scene, transform, size, ratio), single), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MapFrameCache, MapFrameCacheTest,
