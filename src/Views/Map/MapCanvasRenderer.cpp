@@ -434,6 +434,24 @@ QRectF withTextMargins(const QRectF &rect)
     return rect.adjusted(-dx, -24, dx, 24);
 }
 
+// The members of a group whose drawings could reach the area: a group's grid is laid out row
+// after row, so when the members' tops and bottoms do not decrease they are one run found by
+// bisection, and a large group is not read member by member for a small area.
+std::span<const LayoutNode> rowsReaching(std::span<const LayoutNode> members, const QRectF &area)
+{
+    const auto outOfRowOrder = [](const LayoutNode &a, const LayoutNode &b) {
+        return a.rect.top() > b.rect.top() || a.rect.bottom() > b.rect.bottom();
+    };
+    if (std::adjacent_find(members.begin(), members.end(), outOfRowOrder) != members.end())
+        return members;
+    // What a member draws stays within 24 points above and below its box (withTextMargins).
+    const auto first = std::partition_point(members.begin(), members.end(),
+        [&](const LayoutNode &node) { return node.rect.bottom() + 24 < area.top(); });
+    const auto last = std::partition_point(first, members.end(),
+        [&](const LayoutNode &node) { return node.rect.top() - 24 <= area.bottom(); });
+    return {first, last};
+}
+
 } // namespace
 
 void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
@@ -491,11 +509,12 @@ void MapCanvasRenderer::render(QPainter &context, QSizeF /*size*/) const
             drawResourceNodes(context, frame, nodes[next]);
         // A group's members lie inside its box, and so do their drawings' margins.
         for (const LayoutGroup &group : groups) {
-            const auto run
-                = nodes.subspan(next, static_cast<std::size_t>(std::max(group.count, 0)));
+            auto run = nodes.subspan(next, static_cast<std::size_t>(std::max(group.count, 0)));
             next += run.size();
             if (!frame.isVisible(withTextMargins(group.rect)))
                 continue;
+            if (frame.visible)
+                run = rowsReaching(run, *frame.visible);
             for (const LayoutNode &node : run)
                 drawResourceNodes(context, frame, node);
         }

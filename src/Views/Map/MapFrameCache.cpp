@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <latch>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -48,17 +50,6 @@ void shiftPixels(QImage &image, int dx, int dy)
         for (int y = 0; y < rows; ++y)
             moveRow(y, y - dy);
     }
-}
-
-// Pixels of `image` (rows `top` to `top + rows`, columns `left` on) as an image of their own that
-// shares the memory: what is drawn into it lands in `image`, with no copy.
-QImage pixelsOf(QImage &image, int left, int top, int width, int rows)
-{
-    const qsizetype stride = image.bytesPerLine();
-    QImage view(image.bits() + top * stride + left * (image.depth() / 8), width, rows, stride,
-        image.format());
-    view.setDevicePixelRatio(image.devicePixelRatio());
-    return view;
 }
 
 // Draws the scene into `device` over the map's background. Only the pixels in `required` must
@@ -99,39 +90,50 @@ QThreadPool &stripPool()
     return *pool;
 }
 
+// Runs `task(0)` … `task(count − 1)` on the calling thread and the kept ones, and returns when
+// all have run.
+void inParallel(int count, const std::function<void(int)> &task)
+{
+    const int helpers = std::min(stripPool().maxThreadCount(), count - 1);
+    std::atomic<int> next = 0;
+    const auto run = [&] {
+        for (int index = next++; index < count; index = next++)
+            task(index);
+    };
+    std::latch helpersDone(std::max(helpers, 0));
+    for (int i = 0; i < helpers; ++i) {
+        stripPool().start([&] {
+            run();
+            helpersDone.count_down();
+        });
+    }
+    run();
+    helpersDone.wait();
+}
+
+int threadCount()
+{
+    return stripPool().maxThreadCount() + 1;
+}
+
 } // namespace
 
-void MapFrameCache::draw(
-    QImage &image, const Scene &scene, Transform transform, const QRect &deviceClip)
+void MapFrameCache::draw(QImage &image, const Scene &scene, Transform transform)
 {
-    const qreal ratio = image.devicePixelRatio();
-    if (!deviceClip.isNull()) {
-        // A band is drawn into an image of its own pixels: Qt lays out the dashes and curves of
-        // a stroke against the whole device, so a small one skips nearly all of a large box's.
-        const QRect band = deviceClip.intersected(image.rect());
-        if (band.isEmpty())
-            return;
-        QImage pixels = pixelsOf(image, band.left(), band.top(), band.width(), band.height());
-        const Transform moved {
-            transform.scale, transform.offset - QSizeF(band.left() / ratio, band.top() / ratio)};
-        drawScene(pixels, scene, moved, std::nullopt);
-        return;
-    }
-
     // A whole frame is drawn in horizontal strips on several threads. A painter clip would
     // change how Qt blends thin strokes, so each strip is drawn unclipped over an image of the
     // whole canvas that is the thread's own (every stroke laid out as for one drawing), and
     // only its rows are copied: together the strips are exactly the frame drawn at once.
-    const int threads = stripPool().maxThreadCount() + 1;
-    const int strips = image.height() >= 64 && scene.layout != nullptr ? 2 * threads : 1;
-    if (strips == 1 || threads == 1) {
+    const int strips = image.height() >= 64 && scene.layout != nullptr ? 2 * threadCount() : 1;
+    if (strips == 1 || threadCount() == 1) {
         drawScene(image, scene, transform);
         return;
     }
     // Taken once: asking for the pixels from several threads would write to the image.
     uchar *const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    const auto drawStrip = [&, ratio](int index) {
+    const qreal ratio = image.devicePixelRatio();
+    inParallel(strips, [&](int index) {
         const int top = image.height() * index / strips;
         const int bottom = image.height() * (index + 1) / strips;
         thread_local QImage canvas;
@@ -144,21 +146,46 @@ void MapFrameCache::draw(
         for (int y = top; y < bottom; ++y)
             std::memcpy(bits + y * stride, canvas.constScanLine(y),
                 static_cast<std::size_t>(std::min(stride, canvas.bytesPerLine())));
-    };
-    std::atomic<int> next = 0;
-    const auto drawStrips = [&] {
-        for (int index = next++; index < strips; index = next++)
-            drawStrip(index);
-    };
-    std::latch helpersDone(threads - 1);
-    for (int i = 1; i < threads; ++i) {
-        stripPool().start([&] {
-            drawStrips();
-            helpersDone.count_down();
-        });
+    });
+}
+
+void MapFrameCache::drawBands(
+    QImage &image, const Scene &scene, Transform transform, std::span<const QRect> bands)
+{
+    // Each band is cut along its length into pieces, one per thread, and each piece is drawn
+    // into an image over its own pixels of the frame: Qt lays out the dashes and curves of a
+    // stroke against the whole device, so a small one skips nearly all of a large box's. (The
+    // pieces meet with a few pixels of dashes and curves laid out apart: this is a preview.)
+    std::vector<QRect> pieces;
+    for (const QRect &band : bands) {
+        const QRect within = band.intersected(image.rect());
+        if (within.isEmpty())
+            continue;
+        const bool across = within.width() >= within.height();
+        const int length = across ? within.width() : within.height();
+        const int count = std::clamp(length / 64, 1, threadCount());
+        for (int i = 0; i < count; ++i) {
+            const int from = length * i / count;
+            const int to = length * (i + 1) / count;
+            pieces.push_back(across
+                    ? QRect(within.left() + from, within.top(), to - from, within.height())
+                    : QRect(within.left(), within.top() + from, within.width(), to - from));
+        }
     }
-    drawStrips();
-    helpersDone.wait();
+    // Taken once: asking for the pixels from several threads would write to the image.
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int depth = image.depth() / 8;
+    const qreal ratio = image.devicePixelRatio();
+    inParallel(static_cast<int>(pieces.size()), [&](int index) {
+        const QRect &piece = pieces[static_cast<std::size_t>(index)];
+        QImage pixels(bits + piece.top() * stride + piece.left() * depth, piece.width(),
+            piece.height(), stride, image.format());
+        pixels.setDevicePixelRatio(ratio);
+        const Transform moved {
+            transform.scale, transform.offset - QSizeF(piece.left() / ratio, piece.top() / ratio)};
+        drawScene(pixels, scene, moved);
+    });
 }
 
 bool MapFrameCache::holds(const Scene &scene, QSize size, qreal devicePixelRatio) const
@@ -206,14 +233,12 @@ bool MapFrameCache::moveByWholePixels(const Scene &scene, Transform transform)
     shiftPixels(m_frame, *dx, *dy); // detaches from the base when they were shared
     m_transform = transform;
     m_exact = false;
-    // The uncovered band beside the image, then the one above or below it; each is drawn on its
-    // own so that drawing skips everything outside it.
-    if (*dx != 0)
-        draw(m_frame, scene, transform, QRect(*dx > 0 ? 0 : w + *dx, 0, std::abs(*dx), h));
-    if (*dy != 0) {
-        const QRect band(std::max(*dx, 0), *dy > 0 ? 0 : h + *dy, w - std::abs(*dx), std::abs(*dy));
-        draw(m_frame, scene, transform, band);
-    }
+    // The uncovered band beside the image, and the one above or below it.
+    const QRect bands[] = {
+        QRect(*dx > 0 ? 0 : w + *dx, 0, std::abs(*dx), h),
+        QRect(std::max(*dx, 0), *dy > 0 ? 0 : h + *dy, w - std::abs(*dx), std::abs(*dy)),
+    };
+    drawBands(m_frame, scene, transform, bands);
     return true;
 }
 

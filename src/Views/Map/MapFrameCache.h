@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 // Keeps the last drawing of the map as an image in device pixels, so that a frame need not be
@@ -68,10 +69,12 @@ public:
 
     // Draws the scene afresh into `image` (already sized) at the transform, over the map's
     // background; what a fresh frame is.
-    static void draw(
-        QImage &image, const Scene &scene, Transform transform, const QRect &deviceClip = QRect());
+    static void draw(QImage &image, const Scene &scene, Transform transform);
 
 private:
+    // Draws the scene over the given pixels of `image`, close to a fresh frame's.
+    static void drawBands(
+        QImage &image, const Scene &scene, Transform transform, std::span<const QRect> bands);
     bool holds(const Scene &scene, QSize size, qreal devicePixelRatio) const;
     void drawAfresh(const Scene &scene, Transform transform, QSize size, qreal devicePixelRatio);
     bool moveByWholePixels(const Scene &scene, Transform transform);
