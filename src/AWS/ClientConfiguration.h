@@ -25,6 +25,9 @@ struct ClientConfiguration
     // once connected (the socket time-out).
     std::chrono::milliseconds connectTimeout {std::chrono::seconds(10)};
     std::chrono::milliseconds inactivityTimeout {std::chrono::seconds(60)};
+    // The longest one attempt may take in all, so that an answer trickling in a byte at a
+    // time cannot hold a call, and the scan, for ever.
+    std::chrono::milliseconds attemptDeadline {std::chrono::minutes(5)};
     // Scale of the exponential backoff: before retry n (1-based) the client waits a random
     // time up to retryBaseDelay * 2^(n-1), capped at 20 seconds.
     std::chrono::milliseconds retryBaseDelay {std::chrono::seconds(1)};

@@ -236,8 +236,10 @@ std::unique_ptr<curl_slist, ListDeleter> headerList(const HttpRequest &request)
 // polls of at most 100 ms; returns libcurl's result for the transfer.
 template<typename Cancelled>
 CURLcode runTransfer(ThreadHandles handles, TransferState &state, const HttpRequest &request,
-    std::chrono::milliseconds inactivityLimit, const Cancelled &cancelled)
+    std::chrono::milliseconds inactivityLimit, std::optional<std::chrono::milliseconds> deadline,
+    const Cancelled &cancelled)
 {
+    const Clock::time_point start = Clock::now();
     bool connected = false;
     CURLcode result = CURLE_OK;
     for (;;) {
@@ -273,6 +275,12 @@ CURLcode runTransfer(ThreadHandles handles, TransferState &state, const HttpRequ
                     "The request to " + hostAndPort(request) + " timed out: no data for "
                         + std::to_string(inactivityLimit.count()) + " ms.");
             }
+        }
+        // An answer that keeps trickling in never trips the inactivity time-out.
+        if (deadline && Clock::now() - start > *deadline) {
+            throwTransportError(CURLE_OPERATION_TIMEDOUT, AWSError::Kind::timeout,
+                "The request to " + hostAndPort(request) + " timed out: no complete answer in "
+                    + std::to_string(deadline->count()) + " ms.");
         }
     }
 }
@@ -321,8 +329,8 @@ HttpResponse HttpTransport::send(const HttpRequest &request, const CancellationF
             curl_easy_setopt(handles.easy, CURLOPT_POSTFIELDS, nullptr);
         }
     } detach {handles};
-    const CURLcode result
-        = runTransfer(handles, state, request, m_settings.inactivityTimeout, cancelled);
+    const CURLcode result = runTransfer(
+        handles, state, request, m_settings.inactivityTimeout, m_settings.deadline, cancelled);
 
     if (state.tooLarge) {
         throw AWSError(AWSError::Kind::malformedResponse,

@@ -5,6 +5,7 @@
 #include "AWS/HttpResponse.h"
 
 #include <chrono>
+#include <optional>
 
 namespace AWS {
 
@@ -14,9 +15,10 @@ namespace AWS {
 // libcurl reads it (http_proxy, https_proxy, no_proxy). Redirects are not followed. Nothing
 // about a request or its answer is ever printed.
 //
-// Failures throw AWSError: timeout when the connect time-out or the inactivity time-out
-// (no byte moved for that long once connected) runs out, cancelled when a flag is set,
-// network for every other transport failure. Any HTTP status is an answer, not an error.
+// Failures throw AWSError: timeout when the connect time-out, the inactivity time-out (no
+// byte moved for that long once connected) or the deadline (the whole call) runs out,
+// cancelled when a flag is set, network for every other transport failure. Any HTTP status is
+// an answer, not an error.
 class HttpTransport
 {
 public:
@@ -24,6 +26,9 @@ public:
     {
         std::chrono::milliseconds connectTimeout {std::chrono::seconds(10)};
         std::chrono::milliseconds inactivityTimeout {std::chrono::seconds(60)};
+        // The longest a call may take from start to end, however steadily its answer trickles
+        // in; none when absent.
+        std::optional<std::chrono::milliseconds> deadline;
         // An answer body beyond this ends the call (malformedResponse) rather than memory.
         size_t maxBodyBytes = size_t(256) * 1024 * 1024;
     };

@@ -40,6 +40,7 @@ HttpTransport::Settings transportSettings(const ClientConfiguration &configurati
     HttpTransport::Settings settings;
     settings.connectTimeout = configuration.connectTimeout;
     settings.inactivityTimeout = configuration.inactivityTimeout;
+    settings.deadline = configuration.attemptDeadline;
     return settings;
 }
 

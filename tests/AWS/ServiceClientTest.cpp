@@ -337,6 +337,32 @@ TEST_F(ServiceClientTest, StalledAnswerTimesOutPromptly)
         AWSError::Kind::timeout);
 }
 
+// An answer trickling in a byte at a time never trips the inactivity time-out; the deadline
+// of the attempt ends it all the same.
+TEST_F(ServiceClientTest, AnAnswerThatTricklesInEndsAtTheAttemptsDeadline)
+{
+    const std::string body = R"({"Jobs": []})" + std::string(40, ' ');
+    server.enqueue({.body = body, .trickle = std::chrono::milliseconds(200)});
+    AWS::ClientConfiguration configuration;
+    configuration.service = ServiceDescriptor::glue();
+    configuration.region = "eu-west-1";
+    configuration.credentialsProvider
+        = std::make_shared<AWS::StaticCredentialsProvider>("AKIDEXAMPLE", testSecret, testToken);
+    configuration.maxAttempts = 1;
+    configuration.inactivityTimeout = std::chrono::milliseconds(700);
+    configuration.attemptDeadline = std::chrono::milliseconds(1500);
+    const AWSError error
+        = callFailure(ServiceClient(configuration), OperationRequest::rpc("GetJobs"));
+    EXPECT_EQ(error.kind(), AWSError::Kind::timeout);
+    EXPECT_NE(std::string(error.what()).find("timed out: no complete answer in 1500 ms."),
+        std::string::npos)
+        << error.what();
+
+    // Within the deadline the same trickle is an answer.
+    server.enqueue({.body = body, .trickle = std::chrono::milliseconds(20)});
+    EXPECT_NO_THROW(ServiceClient(configuration).call(OperationRequest::rpc("GetJobs")));
+}
+
 TEST_F(ServiceClientTest, DroppedConnectionIsANetworkErrorAndRetried)
 {
     server.enqueue({.dropConnection = true});
@@ -430,9 +456,13 @@ TEST_F(ServiceClientTest, CancellationEndsACallInFlightAndAWaitingRetry)
     AWS::CancellationFlag flag;
     auto waiting = std::async(std::launch::async, [&] {
         try {
-            ServiceClient(AWS::ClientConfiguration {configuration.service, "eu-west-1",
-                              configuration.credentialsProvider, 3, std::chrono::seconds(5),
-                              std::chrono::seconds(5), std::chrono::seconds(30), nullptr})
+            ServiceClient(AWS::ClientConfiguration {.service = configuration.service,
+                              .region = "eu-west-1",
+                              .credentialsProvider = configuration.credentialsProvider,
+                              .maxAttempts = 3,
+                              .connectTimeout = std::chrono::seconds(5),
+                              .inactivityTimeout = std::chrono::seconds(5),
+                              .retryBaseDelay = std::chrono::seconds(30)})
                 .call(OperationRequest::rpc("GetJobs"), &flag);
         } catch (const AWSError &error) {
             return error.kind();

@@ -355,7 +355,16 @@ void FakeHttpServer::serve(int client, int connection)
             && !sleepUnlessStopped(client, answer.stallAfterHeaders)) {
             return;
         }
-        sendAll(client, answer.body);
+        if (answer.trickle.count() > 0) {
+            for (const char byte : answer.body) {
+                if (!sleepUnlessStopped(client, answer.trickle)) {
+                    return;
+                }
+                sendAll(client, std::string(1, byte));
+            }
+        } else {
+            sendAll(client, answer.body);
+        }
         if (!answer.keepAlive) {
             return;
         }

@@ -41,6 +41,8 @@ public:
         bool dropConnection = false;
         // Leave the connection open for the client's next request.
         bool keepAlive = false;
+        // Send the body one byte at a time, this long apart.
+        std::chrono::milliseconds trickle {0};
     };
 
     struct Request
