@@ -1,5 +1,6 @@
 #include "Services/InfrastructureScanner.h"
 
+#include "AWS/ThreadResources.h"
 #include "Platform/Diagnostics.h"
 #include "Services/ScanInProgressError.h"
 
@@ -311,7 +312,10 @@ QFuture<InfrastructureGraph> InfrastructureScanner::scan(const AWSCredentials &c
         m_run->abandon();
     m_run = std::make_shared<ScanRun>(this, m_plan, std::move(factory));
     auto future = m_run->future();
-    QThreadPool::globalInstance()->start([run = m_run]() { run->execute(); });
+    QThreadPool::globalInstance()->start([run = m_run]() {
+        run->execute();
+        AWS::releaseThreadResources();
+    });
     return future;
 }
 

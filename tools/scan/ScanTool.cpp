@@ -11,6 +11,7 @@
 #include "Services/ScanPlan.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,5 +109,8 @@ int main(int argc, char **argv)
     });
     app.exec();
     std::fclose(json);
+    // The scan's worker has released its thread's resources when it returns; wait for it, so
+    // that the process does not exit while it still runs.
+    QThreadPool::globalInstance()->waitForDone();
     return status;
 }
