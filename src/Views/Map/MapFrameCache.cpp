@@ -15,7 +15,6 @@
 #include <functional>
 #include <latch>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -152,40 +151,23 @@ void MapFrameCache::draw(QImage &image, const Scene &scene, Transform transform)
 void MapFrameCache::drawBands(
     QImage &image, const Scene &scene, Transform transform, std::span<const QRect> bands)
 {
-    // Each band is cut along its length into pieces, one per thread, and each piece is drawn
-    // into an image over its own pixels of the frame: Qt lays out the dashes and curves of a
-    // stroke against the whole device, so a small one skips nearly all of a large box's. (The
-    // pieces meet with a few pixels of dashes and curves laid out apart: this is a preview.)
-    std::vector<QRect> pieces;
+    // Each band is drawn into an image over its own pixels of the frame: Qt lays out the
+    // dashes and curves of a stroke against the whole device, so a small one skips nearly all
+    // of a large box's. (Drawing them on several threads gains nothing: text drawing takes one
+    // lock of Qt's font database for every label.)
+    const qreal ratio = image.devicePixelRatio();
     for (const QRect &band : bands) {
         const QRect within = band.intersected(image.rect());
         if (within.isEmpty())
             continue;
-        const bool across = within.width() >= within.height();
-        const int length = across ? within.width() : within.height();
-        const int count = std::clamp(length / 64, 1, threadCount());
-        for (int i = 0; i < count; ++i) {
-            const int from = length * i / count;
-            const int to = length * (i + 1) / count;
-            pieces.push_back(across
-                    ? QRect(within.left() + from, within.top(), to - from, within.height())
-                    : QRect(within.left(), within.top() + from, within.width(), to - from));
-        }
-    }
-    // Taken once: asking for the pixels from several threads would write to the image.
-    uchar *const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int depth = image.depth() / 8;
-    const qreal ratio = image.devicePixelRatio();
-    inParallel(static_cast<int>(pieces.size()), [&](int index) {
-        const QRect &piece = pieces[static_cast<std::size_t>(index)];
-        QImage pixels(bits + piece.top() * stride + piece.left() * depth, piece.width(),
-            piece.height(), stride, image.format());
+        QImage pixels(image.bits() + within.top() * image.bytesPerLine()
+                + within.left() * (image.depth() / 8),
+            within.width(), within.height(), image.bytesPerLine(), image.format());
         pixels.setDevicePixelRatio(ratio);
-        const Transform moved {
-            transform.scale, transform.offset - QSizeF(piece.left() / ratio, piece.top() / ratio)};
+        const Transform moved {transform.scale,
+            transform.offset - QSizeF(within.left() / ratio, within.top() / ratio)};
         drawScene(pixels, scene, moved);
-    });
+    }
 }
 
 bool MapFrameCache::holds(const Scene &scene, QSize size, qreal devicePixelRatio) const
