@@ -76,6 +76,7 @@ public:
         for (const auto &[key, resource] : graph.resources) {
             const std::size_t at = m_entries.size();
             m_entries.push_back(Entry {&key, &resource, UnicodeText::composed(resource.name)});
+            m_idsAreKeys = m_idsAreKeys && key == resource.id;
             if (resource.serviceType == AWSServiceType::vpc)
                 m_vpcs.push_back(at);
             if (resource.parentID)
@@ -87,6 +88,8 @@ public:
     const AWSResource &resource(std::size_t at) const { return *m_entries[at].resource; }
     std::size_t size() const { return m_entries.size(); }
     const std::vector<std::size_t> &vpcs() const { return m_vpcs; }
+    // Whether every record is stored under its own id, so that no two records share an id.
+    bool idsAreKeys() const { return m_idsAreKeys; }
 
     // Every record whose parent id is the given id, by name.
     std::vector<std::size_t> children(std::string_view parentID) const
@@ -160,6 +163,7 @@ private:
 
     std::vector<Entry> m_entries;
     std::vector<std::size_t> m_vpcs;
+    bool m_idsAreKeys = true;
     std::unordered_map<std::string, std::vector<std::size_t>, KeyHash, std::equal_to<>> m_byParent;
 };
 
@@ -172,8 +176,8 @@ int LayoutEngine::gridColumns(std::size_t count)
     return static_cast<int>(std::min({count, columns, std::size_t {18}}));
 }
 
-LayoutNode LayoutEngine::layoutSubnet(
-    const AWSResource &subnet, const Index &index, QPointF origin) const
+LayoutNode LayoutEngine::layoutSubnet(const AWSResource &subnet, const Index &index, QPointF origin,
+    std::vector<std::size_t> &placedRecords) const
 {
     const double x = origin.x();
     const double y = origin.y();
@@ -184,6 +188,7 @@ LayoutNode LayoutEngine::layoutSubnet(
             members.push_back(at);
     }
 
+    placedRecords.insert(placedRecords.end(), members.begin(), members.end());
     LayoutNode node {subnet.id, subnet, {}, {}};
     node.children.reserve(members.size());
     const auto cols = static_cast<std::size_t>(gridColumns(members.size()));
@@ -202,7 +207,8 @@ LayoutNode LayoutEngine::layoutSubnet(
     return node;
 }
 
-LayoutNode LayoutEngine::layoutVPC(const AWSResource &vpc, const Index &index, QPointF origin) const
+LayoutNode LayoutEngine::layoutVPC(const AWSResource &vpc, const Index &index, QPointF origin,
+    std::vector<std::size_t> &placedRecords) const
 {
     const double x = origin.x();
     const double y = origin.y();
@@ -219,6 +225,9 @@ LayoutNode LayoutEngine::layoutVPC(const AWSResource &vpc, const Index &index, Q
     for (const std::size_t at : index.unsortedChildren(vpc.id, AWSServiceType::natGateway))
         gateways.push_back(at);
 
+    placedRecords.insert(placedRecords.end(), publicSubnets.begin(), publicSubnets.end());
+    placedRecords.insert(placedRecords.end(), privateSubnets.begin(), privateSubnets.end());
+    placedRecords.insert(placedRecords.end(), gateways.begin(), gateways.end());
     LayoutNode node {vpc.id, vpc, {}, {}};
     double rightmost = x0;
     for (std::size_t k = 0; k < gateways.size(); ++k) {
@@ -239,8 +248,8 @@ LayoutNode LayoutEngine::layoutVPC(const AWSResource &vpc, const Index &index, Q
             double rowX = x0;
             double tallest = 0;
             for (std::size_t i = start; i < end; ++i) {
-                node.children.push_back(
-                    layoutSubnet(index.resource((*subnets)[i]), index, QPointF(rowX, cursor)));
+                node.children.push_back(layoutSubnet(
+                    index.resource((*subnets)[i]), index, QPointF(rowX, cursor), placedRecords));
                 const QRectF &placed = node.children.back().rect;
                 rowX = right(placed) + 24;
                 tallest = std::max(tallest, placed.height());
@@ -261,6 +270,7 @@ LayoutNode LayoutEngine::layoutVPC(const AWSResource &vpc, const Index &index, Q
         return rawValue(index.resource(a).serviceType) < rawValue(index.resource(b).serviceType);
     });
 
+    placedRecords.insert(placedRecords.end(), others.begin(), others.end());
     if (!others.empty()) {
         const std::size_t n = others.size();
         const auto fit = static_cast<std::size_t>((rightmost - x0 + 12) / cellStepX);
@@ -348,6 +358,7 @@ std::vector<LayoutEdge> LayoutEngine::buildLayoutEdges(
     const InfrastructureGraph &graph) const
 {
     std::vector<LayoutEdge> edges;
+    edges.reserve(graph.edges.size());
     for (const GraphEdge &edge : graph.edges) {
         if (edge.relationship == EdgeRelationship::contains)
             continue;
@@ -355,11 +366,14 @@ std::vector<LayoutEdge> LayoutEngine::buildLayoutEdges(
         const auto target = allFlatNodes.find(edge.targetID);
         if (source == allFlatNodes.end() || target == allFlatNodes.end())
             continue;
-        std::string id = edge.sourceID;
+        const std::string_view relationship = rawValue(edge.relationship);
+        std::string id;
+        id.reserve(edge.sourceID.size() + edge.targetID.size() + relationship.size() + 2);
+        id += edge.sourceID;
         id += '-';
         id += edge.targetID;
         id += '-';
-        id += rawValue(edge.relationship);
+        id += relationship;
         edges.push_back(LayoutEdge {std::move(id), source->second->rect.center(),
             target->second->rect.center(), edge.relationship, edge.sourceID, edge.targetID});
     }
@@ -370,23 +384,34 @@ LayoutEngine::Result LayoutEngine::layout(const InfrastructureGraph &graph) cons
 {
     const Index index(graph);
 
+    // The records drawn in some VPC tree, by position in the index.
+    std::vector<std::size_t> placed(index.vpcs());
     std::vector<LayoutNode> trees;
     trees.reserve(index.vpcs().size());
     for (const std::size_t at : index.vpcs())
-        trees.push_back(layoutVPC(index.resource(at), index, QPointF(0, 0)));
+        trees.push_back(layoutVPC(index.resource(at), index, QPointF(0, 0), placed));
     std::stable_sort(trees.begin(), trees.end(), [](const LayoutNode &a, const LayoutNode &b) {
         return a.rect.width() * a.rect.height() > b.rect.width() * b.rect.height();
     });
 
-    std::unordered_set<std::string_view> placed;
-    for (const LayoutNode &tree : trees)
-        collectIDs(tree, placed);
+    // Everything no tree draws goes into the group boxes. A record counts as drawn when a record
+    // of its id is: where keys differ from ids two records can share one, and ids decide.
+    std::vector<bool> inTree(index.size(), false);
+    if (index.idsAreKeys()) {
+        for (const std::size_t at : placed)
+            inTree[at] = true;
+    } else {
+        std::unordered_set<std::string_view> placedIDs;
+        for (const LayoutNode &tree : trees)
+            collectIDs(tree, placedIDs);
+        for (std::size_t at = 0; at < index.size(); ++at)
+            inTree[at] = placedIDs.contains(index.resource(at).id);
+    }
 
     std::array<std::vector<std::size_t>, awsServiceTypeCount> leftovers;
     for (std::size_t at = 0; at < index.size(); ++at) {
-        const AWSResource &resource = index.resource(at);
-        if (!placed.contains(resource.id))
-            leftovers[static_cast<std::size_t>(resource.serviceType)].push_back(at);
+        if (!inTree[at])
+            leftovers[static_cast<std::size_t>(index.resource(at).serviceType)].push_back(at);
     }
 
     std::vector<AWSServiceType> kinds;
@@ -419,6 +444,13 @@ LayoutEngine::Result LayoutEngine::layout(const InfrastructureGraph &graph) cons
     pack(blocks);
 
     Result result;
+    std::size_t topLevel = 0;
+    for (const Block &block : blocks) {
+        const auto *group = std::get_if<GroupBlock>(&block);
+        topLevel += group ? group->members.size() : 1;
+    }
+    result.nodes.reserve(topLevel);
+    result.groups.reserve(kinds.size());
     for (Block &block : blocks) {
         if (auto *vpc = std::get_if<LayoutNode>(&block)) {
             result.nodes.push_back(std::move(*vpc));

@@ -51,8 +51,11 @@ private:
     using Block = std::variant<LayoutNode, GroupBlock>;
 
     static int gridColumns(std::size_t count);
-    LayoutNode layoutVPC(const AWSResource &vpc, const Index &index, QPointF origin) const;
-    LayoutNode layoutSubnet(const AWSResource &subnet, const Index &index, QPointF origin) const;
+    // Each appends to placedRecords the index positions of the records it places inside the box.
+    LayoutNode layoutVPC(const AWSResource &vpc, const Index &index, QPointF origin,
+        std::vector<std::size_t> &placedRecords) const;
+    LayoutNode layoutSubnet(const AWSResource &subnet, const Index &index, QPointF origin,
+        std::vector<std::size_t> &placedRecords) const;
     Block layoutGroup(AWSServiceType kind, const std::vector<const AWSResource *> &resources) const;
     void pack(std::vector<Block> &blocks) const;
     std::vector<LayoutEdge> buildLayoutEdges(

@@ -398,6 +398,23 @@ TEST(LayoutEngine, WhatEndsInGroupBoxes)
     EXPECT_EQ(rectOf(result, "s-orphan").size(), QSizeF(100, 44));
 }
 
+// A stored document may file a record under a key other than its id, so two records can share
+// an id: a record whose id a VPC tree draws gets no group box of its own.
+TEST(LayoutEngine, RecordsUnderOtherKeysAreDrawnByTheirIds)
+{
+    InfrastructureGraph graph = graphOf({
+        resource("vpc-1", Kind::vpc, "v"),
+        resource("sg-1", Kind::securityGroup, "sg", "vpc-1"),
+    });
+    graph.resources.insert("another-key", resource("sg-1", Kind::securityGroup, "loose sg"));
+    graph.resources.insert("bucket-key", resource("b-1", Kind::s3, "bucket"));
+    const auto result = layOut(graph);
+    ASSERT_EQ(result.groups.size(), 1u);
+    EXPECT_EQ(result.groups[0].serviceType, Kind::s3);
+    EXPECT_EQ(topLevelIDs(result), (std::vector<std::string> {"vpc-1", "b-1"}));
+    EXPECT_EQ(childIDs(result.nodes[0]), (std::vector<std::string> {"sg-1"}));
+}
+
 TEST(LayoutEngine, NestedVpcIsLaidOutTwice)
 {
     const auto result
