@@ -39,11 +39,13 @@ void translate(LayoutNode &node, double dx, double dy)
         translate(child, dx, dy);
 }
 
+// Fills in the boxes of the ids the table holds, in pre-order.
 void collectPreOrder(
     const LayoutNode &node, std::unordered_map<std::string_view, const LayoutNode *> &table)
 {
     // A later occurrence of an id (a VPC drawn both as a tree and as a cell) replaces the earlier.
-    table.insert_or_assign(std::string_view(node.id), &node);
+    if (const auto it = table.find(std::string_view(node.id)); it != table.end())
+        it->second = &node;
     for (const LayoutNode &child : node.children)
         collectPreOrder(child, table);
 }
@@ -354,7 +356,7 @@ void LayoutEngine::pack(std::vector<Block> &blocks) const
 }
 
 std::vector<LayoutEdge> LayoutEngine::buildLayoutEdges(
-    const std::unordered_map<std::string_view, const LayoutNode *> &allFlatNodes,
+    const std::unordered_map<std::string_view, const LayoutNode *> &endpointBoxes,
     const InfrastructureGraph &graph) const
 {
     std::vector<LayoutEdge> edges;
@@ -362,9 +364,10 @@ std::vector<LayoutEdge> LayoutEngine::buildLayoutEdges(
     for (const GraphEdge &edge : graph.edges) {
         if (edge.relationship == EdgeRelationship::contains)
             continue;
-        const auto source = allFlatNodes.find(edge.sourceID);
-        const auto target = allFlatNodes.find(edge.targetID);
-        if (source == allFlatNodes.end() || target == allFlatNodes.end())
+        const auto source = endpointBoxes.find(edge.sourceID);
+        const auto target = endpointBoxes.find(edge.targetID);
+        if (source == endpointBoxes.end() || target == endpointBoxes.end() || !source->second
+            || !target->second)
             continue;
         const std::string_view relationship = rawValue(edge.relationship);
         std::string id;
@@ -462,8 +465,15 @@ LayoutEngine::Result LayoutEngine::layout(const InfrastructureGraph &graph) cons
         }
     }
 
+    // The box of each id an edge ends at: the last one in pre-order, or none.
     std::unordered_map<std::string_view, const LayoutNode *> table;
-    table.reserve(graph.resources.size());
+    table.reserve(2 * graph.edges.size());
+    for (const GraphEdge &edge : graph.edges) {
+        if (edge.relationship != EdgeRelationship::contains) {
+            table.try_emplace(edge.sourceID, nullptr);
+            table.try_emplace(edge.targetID, nullptr);
+        }
+    }
     for (const LayoutNode &node : result.nodes)
         collectPreOrder(node, table);
     result.edges = buildLayoutEdges(table, graph);

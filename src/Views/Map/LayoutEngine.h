@@ -58,7 +58,8 @@ private:
         std::vector<std::size_t> &placedRecords) const;
     Block layoutGroup(AWSServiceType kind, const std::vector<const AWSResource *> &resources) const;
     void pack(std::vector<Block> &blocks) const;
+    // endpointBoxes holds each edge end's box, or null where no box has its id.
     std::vector<LayoutEdge> buildLayoutEdges(
-        const std::unordered_map<std::string_view, const LayoutNode *> &allFlatNodes,
+        const std::unordered_map<std::string_view, const LayoutNode *> &endpointBoxes,
         const InfrastructureGraph &graph) const;
 };
