@@ -61,10 +61,7 @@ void renderFrames(benchmark::State &state, View view)
     }
 
     QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-    MapCanvasRenderer renderer;
-    renderer.nodes = layout.nodes;
-    renderer.edges = layout.edges;
-    renderer.groups = layout.groups;
+    MapCanvasRenderer renderer = MapCanvasRenderer::forLayout(layout);
     for (auto _ : state) {
         image.fill(Qt::transparent);
         QPainter painter(&image);

@@ -191,10 +191,7 @@ int run(const Options &options)
         QPainter painter(&image);
         painter.translate(viewport.offset().width(), viewport.offset().height());
         painter.scale(viewport.scale(), viewport.scale());
-        MapCanvasRenderer renderer;
-        renderer.nodes = result.nodes;
-        renderer.edges = result.edges;
-        renderer.groups = result.groups;
+        MapCanvasRenderer renderer = MapCanvasRenderer::forLayout(result);
         renderer.highlightedServiceType = options.highlight;
         renderer.selectedResourceID = options.select;
         renderer.render(painter, QSizeF(options.size));

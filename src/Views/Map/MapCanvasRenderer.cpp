@@ -408,6 +408,15 @@ std::string_view MapCanvasRenderer::shortServiceName(AWSServiceType type)
     }
 }
 
+MapCanvasRenderer MapCanvasRenderer::forLayout(const LayoutEngine::Result &layout)
+{
+    MapCanvasRenderer renderer;
+    renderer.nodes = layout.nodes;
+    renderer.edges = layout.edges;
+    renderer.groups = layout.groups;
+    return renderer;
+}
+
 std::string MapCanvasRenderer::truncatedName(std::string_view text, double boxWidth, double inset)
 {
     // Clamped so that the conversion is defined for any width.

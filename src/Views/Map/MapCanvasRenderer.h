@@ -4,6 +4,7 @@
 #include "Models/LayoutEdge.h"
 #include "Models/LayoutGroup.h"
 #include "Models/LayoutNode.h"
+#include "Views/Map/LayoutEngine.h"
 
 #include <QRect>
 #include <QSizeF>
@@ -31,6 +32,9 @@ public:
     // The pixels of the device whose drawing must come out right; what lies outside them may
     // be drawn or left out. Absent: all the painter's visible area.
     std::optional<QRect> requiredPixels;
+
+    // A renderer over a layout's nodes, edges and groups; the layout must outlive it.
+    static MapCanvasRenderer forLayout(const LayoutEngine::Result &layout);
 
     // The painter already carries the viewport's transform (translate by the offset, then
     // scale). Parts of the map outside the painter's visible area are skipped; the picture is

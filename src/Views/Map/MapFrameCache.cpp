@@ -66,10 +66,7 @@ void drawScene(QImage &device, const MapFrameCache::Scene &scene,
         return;
     painter.translate(transform.offset.width(), transform.offset.height());
     painter.scale(transform.scale, transform.scale);
-    MapCanvasRenderer renderer;
-    renderer.nodes = scene.layout->nodes;
-    renderer.edges = scene.layout->edges;
-    renderer.groups = scene.layout->groups;
+    MapCanvasRenderer renderer = MapCanvasRenderer::forLayout(*scene.layout);
     renderer.highlightedServiceType = scene.highlighted;
     renderer.selectedResourceID = scene.selected;
     renderer.requiredPixels = required;

@@ -110,10 +110,7 @@ QImage render(const LayoutEngine::Result &layout, const View &view)
         viewport.setOffset(QSizeF(canvas.width() / 2.0 - bounds.center().x(),
             canvas.height() / 2.0 - bounds.center().y()));
     }
-    MapCanvasRenderer renderer;
-    renderer.nodes = layout.nodes;
-    renderer.edges = layout.edges;
-    renderer.groups = layout.groups;
+    MapCanvasRenderer renderer = MapCanvasRenderer::forLayout(layout);
     renderer.highlightedServiceType = view.highlight;
     renderer.selectedResourceID = view.selected;
 

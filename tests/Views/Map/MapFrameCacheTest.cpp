@@ -115,10 +115,7 @@ TEST_P(MapFrameCacheTest, AFreshFrameIsTheDrawingOfTheWholeCanvasInOnePass)
         painter.fillRect(QRectF(QPointF(), single.deviceIndependentSize()), Color::dsBg);
         painter.translate(transform.offset.width(), transform.offset.height());
         painter.scale(scale, scale);
-        MapCanvasRenderer renderer;
-        renderer.nodes = layout.nodes;
-        renderer.edges = layout.edges;
-        renderer.groups = layout.groups;
+        MapCanvasRenderer renderer = MapCanvasRenderer::forLayout(layout);
         renderer.highlightedServiceType = scene.highlighted;
         renderer.selectedResourceID = scene.selected;
         renderer.render(painter, single.deviceIndependentSize());
