@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
@@ -21,8 +22,32 @@
 // future has already finished by the time then() is called on context's thread. Work that
 // ends quickly would then publish its outcome before the call that started it returns, and
 // ahead of what the worker posted to the main thread before it finished (a scanner's last
-// field changes). Here the continuation always runs from an event posted once the future has
-// finished, so after everything posted before, and never inside this call.
+// field changes). Qt 6.4 also runs a continuation twice, and crashes, when then() is called
+// just as the work finishes on another thread. So a watcher is told instead: its news of the
+// end is an event posted when the future finishes, so it comes after everything posted before
+// and never inside this call.
+namespace whenFinishedDetail {
+
+// Whether a finished future ended with an error (an error marks it cancelled as well).
+template<typename T> bool holdsError(QFuture<T> future)
+{
+    try {
+        future.waitForFinished();
+    } catch (...) {
+        return true;
+    }
+    return false;
+}
+
+// Ends the promise cancelled: there was nothing to hand on.
+inline void endCancelled(QPromise<void> &promise)
+{
+    promise.future().cancel();
+    promise.finish();
+}
+
+} // namespace whenFinishedDetail
+
 template<typename T, typename Continuation>
 QFuture<void> whenFinished(QFuture<T> future, QObject *context, Continuation continuation)
 {
@@ -32,27 +57,26 @@ QFuture<void> whenFinished(QFuture<T> future, QObject *context, Continuation con
     promise->start();
     QFuture<void> ended = promise->future();
 
-    // Runs where the future finishes, or here when it has finished already. The event goes to
-    // the application object, which outlives `context`: a destroyed context's own events
-    // would be dropped under the event queue's lock, which nothing they hold may need. An
-    // unfinished promise that is let go of ends cancelled.
-    future.then(QtFuture::Launch::Sync,
-        [promise, target = QPointer<QObject>(context), continuation = std::move(continuation)](
-            QFuture<T> done) mutable {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [promise = std::move(promise), target = std::move(target),
-                    continuation = std::move(continuation), done = std::move(done)]() mutable {
-                    if (!target)
-                        return;
-                    try {
-                        continuation(std::move(done));
-                    } catch (...) {
-                        promise->setException(std::current_exception());
-                    }
-                    promise->finish();
-                },
-                Qt::QueuedConnection);
+    // The watcher has no parent and deletes itself once told: a watcher destroyed along with
+    // its context could be destroyed while Qt drops that context's events, under the event
+    // queue's lock, which the watcher's own clean-up needs.
+    auto *watcher = new QFutureWatcher<T>();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+        [watcher, promise, target = QPointer<QObject>(context),
+            continuation = std::move(continuation)]() mutable {
+            watcher->deleteLater();
+            QFuture<T> done = watcher->future();
+            if (!target || (done.isCanceled() && !whenFinishedDetail::holdsError(done))) {
+                whenFinishedDetail::endCancelled(*promise);
+                return;
+            }
+            try {
+                continuation(std::move(done));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
         });
+    watcher->setFuture(std::move(future));
     return ended;
 }
