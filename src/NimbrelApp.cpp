@@ -116,11 +116,16 @@ void showStoreError(const QString &reason)
 
 } // namespace
 
+void NimbrelApp::setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Nimbrel"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Nimbrel"));
+}
+
 int NimbrelApp::main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nimbrel"));
-    QApplication::setOrganizationName(QStringLiteral("Nimbrel"));
+    setApplicationIdentity();
     QApplication::setApplicationVersion(
         toQString(UpdateService::currentVersion().value_or(std::string())));
     applyDarkAppearance(app);

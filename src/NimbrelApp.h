@@ -13,6 +13,10 @@ class NimbrelApp
 public:
     static int main(int argc, char **argv);
 
+    // The application's and its maker's name, which place the defaults and the project store:
+    // every process that shares them with the app (its developer tools too) sets them here.
+    static void setApplicationIdentity();
+
     // Fusion with a complete dark palette. Nimbrel always looks dark, whatever the desktop
     // theme, so this runs before the first window exists; running it again changes nothing.
     static void applyDarkAppearance(QApplication &app);

@@ -10,31 +10,38 @@
 
 #include <cmath>
 
+void setUpPlainTextEdit(QTextEdit &edit, const QFont &font, const QColor &color)
+{
+    edit.setReadOnly(true);
+    edit.setAcceptRichText(false);
+    edit.setFrameShape(QFrame::NoFrame);
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit.viewport()->setAutoFillBackground(false);
+    QPalette p = edit.palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, color);
+    edit.setPalette(p);
+    edit.document()->setDocumentMargin(0);
+    edit.document()->setDefaultFont(font);
+    edit.setFont(font);
+}
+
 DSPlainText::DSPlainText(
     const QString &text, const QFont &font, const QColor &color, qreal width, QWidget *parent)
     : QTextEdit(parent)
     , m_width(width)
 {
-    setReadOnly(true);
-    setAcceptRichText(false);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setUpPlainTextEdit(*this, font, color);
     // Wrapped at the given width, whatever size the viewport has at the moment.
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setLineWrapColumnOrWidth(static_cast<int>(width));
     setContextMenuPolicy(Qt::NoContextMenu);
-    viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     QPalette p = palette();
-    p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, color);
     p.setColor(QPalette::WindowText, color);
     setPalette(p);
-    document()->setDocumentMargin(0);
-    document()->setDefaultFont(font);
-    setFont(font);
     setPlainText(text);
     setSelectable(false);
     fitHeight();

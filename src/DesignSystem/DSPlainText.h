@@ -4,6 +4,11 @@
 #include <QFont>
 #include <QTextEdit>
 
+// What every read-only box of plain text shares: no markup, no frame or scroll bars, long words
+// broken where no space is found, a transparent background, the given font and colour, no
+// margin around the document.
+void setUpPlainTextEdit(QTextEdit &edit, const QFont &font, const QColor &color);
+
 // A block of plain text of a fixed width that takes as many lines as it needs, breaking long
 // words where no space is found. Text from AWS or an AI provider goes through here: it is
 // never read as markup.

@@ -106,10 +106,10 @@ std::string readFile(const std::string &path)
     return text.str();
 }
 
-void writeBundle(const std::string &path, const BundleSpec &spec)
+void writeBundle(const std::string &path, const BundleContents &contents)
 {
-    writeFile(path + "/Contents/Info.plist", infoPlist(spec.identifier, spec.version));
-    writeFile(path + "/Contents/Linux/nimbrel", spec.executable, 0755);
+    writeFile(path + "/Contents/Info.plist", infoPlist(contents.identifier, contents.version));
+    writeFile(path + "/Contents/Linux/nimbrel", contents.executable, 0755);
     writeFile(path + "/Contents/lib/libnimbrel_core.so.1",
         std::string("\x7f"
                     "ELF library",

@@ -17,7 +17,7 @@ struct SigningKey
     static SigningKey generate();
 };
 
-struct BundleSpec
+struct BundleContents
 {
     std::string identifier = "com.nimbrel.app";
     std::optional<std::string> version = "1.1.0";
@@ -28,7 +28,7 @@ struct BundleSpec
 // Writes `path` (a folder named Nimbrel.app, say) with Contents/Info.plist, the executable,
 // Contents/lib/libnimbrel_core.so.1 with a link libnimbrel_core.so beside it, and
 // Contents/Resources/Fonts/Face.otf.
-void writeBundle(const std::string &path, const BundleSpec &spec = {});
+void writeBundle(const std::string &path, const BundleContents &contents = {});
 
 std::string infoPlist(const std::string &identifier, const std::optional<std::string> &version);
 

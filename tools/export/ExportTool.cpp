@@ -5,14 +5,11 @@
 #include "Services/Export/ExportFile.h"
 #include "Views/Export/MapExport.h"
 #include "Views/Map/LayoutEngine.h"
+#include "support/GraphFileTool.h"
 
-#include <QGuiApplication>
-
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,10 +23,7 @@ constexpr const char *usage
       "  --project   the project's name: the template's description, the PDF's title\n"
       "  --region    the Terraform provider's region (else the graph's first zone decides)\n";
 
-struct UsageError
-{
-    std::string message;
-};
+using nimbrel::tools::UsageError;
 
 struct Options
 {
@@ -80,19 +74,9 @@ Options parseArguments(const std::vector<std::string> &args)
 
 int run(const Options &options)
 {
-    std::ifstream in(options.graphPath, std::ios::binary);
-    if (!in) {
-        std::cerr << "nimbrel-export: cannot read " << options.graphPath << "\n";
+    auto graph = nimbrel::tools::readGraphFile("nimbrel-export", options.graphPath);
+    if (!graph)
         return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto graph = InfrastructureGraph::fromJSON(text.str());
-    if (!graph) {
-        std::cerr << "nimbrel-export: " << options.graphPath
-                  << " is not a graph in the stored form\n";
-        return 1;
-    }
     MapExport::Source source {std::make_shared<const InfrastructureGraph>(std::move(*graph)), {},
         *options.project, options.region};
     if (options.format == MapExportFormat::pdf)
@@ -117,23 +101,5 @@ int run(const Options &options)
 
 int main(int argc, char **argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string &arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::cout << usage;
-            return 0;
-        }
-    }
-    Options options;
-    try {
-        options = parseArguments(args);
-    } catch (const UsageError &error) {
-        std::cerr << "nimbrel-export: " << error.message << "\n" << usage;
-        return 2;
-    }
-    // The PDF's fonts need a GUI application, but no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    return run(options);
+    return nimbrel::tools::graphToolMain(argc, argv, "nimbrel-export", usage, parseArguments, run);
 }

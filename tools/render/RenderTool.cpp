@@ -5,9 +5,9 @@
 #include "Views/Map/LayoutEngine.h"
 #include "Views/Map/MapCanvasRenderer.h"
 #include "Views/Map/MapViewport.h"
+#include "support/GraphFileTool.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -17,7 +17,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,10 +42,7 @@ struct Options
     std::optional<std::string> layoutJSONPath;
 };
 
-struct UsageError
-{
-    std::string message;
-};
+using nimbrel::tools::UsageError;
 
 std::optional<QSize> parseSize(const std::string &text)
 {
@@ -156,19 +152,9 @@ nlohmann::ordered_json layoutJSON(const LayoutEngine::Result &result)
 
 int run(const Options &options)
 {
-    std::ifstream in(options.graphPath, std::ios::binary);
-    if (!in) {
-        std::cerr << "nimbrel-render: cannot read " << options.graphPath << "\n";
+    const auto graph = nimbrel::tools::readGraphFile("nimbrel-render", options.graphPath);
+    if (!graph)
         return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto graph = InfrastructureGraph::fromJSON(text.str());
-    if (!graph) {
-        std::cerr << "nimbrel-render: " << options.graphPath
-                  << " is not a graph in the stored form\n";
-        return 1;
-    }
 
     const LayoutEngine::Result result = LayoutEngine().layout(*graph);
 
@@ -207,24 +193,5 @@ int run(const Options &options)
 
 int main(int argc, char **argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string &arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::cout << usage;
-            return 0;
-        }
-    }
-    Options options;
-    try {
-        options = parseArguments(args);
-    } catch (const UsageError &error) {
-        std::cerr << "nimbrel-render: " << error.message << "\n" << usage;
-        return 2;
-    }
-
-    // Fonts need a GUI application, but no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    return run(options);
+    return nimbrel::tools::graphToolMain(argc, argv, "nimbrel-render", usage, parseArguments, run);
 }

@@ -13,6 +13,7 @@
 #include "App/SingleInstance.h"
 #include "DesignSystem/ToQString.h"
 #include "Models/AWSRegion.h"
+#include "NimbrelApp.h"
 #include "Platform/Defaults.h"
 #include "Platform/ProjectStore.h"
 #include "Services/KeychainService.h"
@@ -110,8 +111,7 @@ int remove(ProjectStore &store, const std::string &name)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Nimbrel"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Nimbrel"));
+    NimbrelApp::setApplicationIdentity();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())

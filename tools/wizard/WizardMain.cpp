@@ -17,8 +17,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nimbrel"));
-    QApplication::setOrganizationName(QStringLiteral("Nimbrel"));
+    NimbrelApp::setApplicationIdentity();
     NimbrelApp::applyDarkAppearance(app);
     DSFontRegistrar::registerBundledFonts();
 

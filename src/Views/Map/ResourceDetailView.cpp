@@ -1,5 +1,6 @@
 #include "Views/Map/ResourceDetailView.h"
 
+#include "DesignSystem/DSPlainText.h"
 #include "DesignSystem/DSSymbol.h"
 #include "DesignSystem/SystemColors.h"
 #include "DesignSystem/ToQString.h"
@@ -68,26 +69,13 @@ public:
         : m_text(toQString(text))
         , m_lineLimit(lineLimit)
     {
-        setReadOnly(true);
-        setAcceptRichText(false);
-        setFrameShape(QFrame::NoFrame);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setUpPlainTextEdit(*this, font, color);
         setContextMenuPolicy(selectable ? Qt::DefaultContextMenu : Qt::NoContextMenu);
         setTextInteractionFlags(selectable
                 ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                 : Qt::NoTextInteraction);
         setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
-        viewport()->setAutoFillBackground(false);
         viewport()->setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
-        QPalette p = palette();
-        p.setColor(QPalette::Base, Qt::transparent);
-        p.setColor(QPalette::Text, color);
-        setPalette(p);
-        document()->setDocumentMargin(0);
-        document()->setDefaultFont(font);
-        setFont(font);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
