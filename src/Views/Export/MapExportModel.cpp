@@ -1,6 +1,7 @@
 #include "Views/Export/MapExportModel.h"
 
 #include "Services/Export/ExportFile.h"
+#include "ViewModels/WhenFinished.h"
 #include "Views/Map/InfrastructureMapModel.h"
 
 #include <QFuture>
@@ -96,11 +97,14 @@ void MapExportModel::exportAs(MapExportFormat format)
     setPhase(Phase::making);
     // The worker owns its source and its own copy of the maker; the continuation runs on this
     // thread only while the model exists.
-    QtConcurrent::run([contents = m_services.contents, format, source = std::move(source)] {
-        return attempt([&] { return contents(format, source); });
-    }).then(this, [this](const Outcome<std::optional<QByteArray>> &made) {
-        contentsMade(made.value, made.error);
-    });
+    whenFinished(
+        QtConcurrent::run([contents = m_services.contents, format, source = std::move(source)] {
+            return attempt([&] { return contents(format, source); });
+        }),
+        this, [this](QFuture<Outcome<std::optional<QByteArray>>> done) {
+            const Outcome<std::optional<QByteArray>> made = done.result();
+            contentsMade(made.value, made.error);
+        });
 }
 
 void MapExportModel::contentsMade(std::optional<QByteArray> bytes, std::optional<std::string> error)
@@ -124,17 +128,20 @@ void MapExportModel::saveTo(const std::string &path)
         return;
     setPhase(Phase::writing);
     // Once confirmed, the file is written even if the model goes meanwhile.
-    QtConcurrent::run([write = m_services.write, path, bytes = std::exchange(m_bytes, {})] {
-        return attempt([&] {
-            write(path, bytes);
-            return true;
+    whenFinished(
+        QtConcurrent::run([write = m_services.write, path, bytes = std::exchange(m_bytes, {})] {
+            return attempt([&] {
+                write(path, bytes);
+                return true;
+            });
+        }),
+        this, [this](QFuture<Outcome<bool>> done) {
+            const Outcome<bool> written = done.result();
+            if (written.error)
+                fail(*written.error);
+            else
+                setPhase(Phase::idle);
         });
-    }).then(this, [this](const Outcome<bool> &written) {
-        if (written.error)
-            fail(*written.error);
-        else
-            setPhase(Phase::idle);
-    });
 }
 
 void MapExportModel::cancelSave()

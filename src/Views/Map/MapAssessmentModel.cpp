@@ -2,6 +2,7 @@
 
 #include "Models/AISettings.h"
 #include "Services/AI/AIProviderFactory.h"
+#include "ViewModels/WhenFinished.h"
 #include "Views/Map/InfrastructureMapModel.h"
 
 #include <QPointer>
@@ -151,8 +152,8 @@ void MapAssessmentModel::runAIAnalysis()
     // not the screen: the result reaches the project whatever became of the screen.
     const std::shared_ptr<Project> project = m_map.viewModel()->project();
     const QPointer<MapAssessmentModel> self(this);
-    m_services.analyze(std::move(graph))
-        .then(project.get(), [project, self](QFuture<AIAssessment> done) {
+    whenFinished(m_services.analyze(std::move(graph)), project.get(),
+        [project, self](QFuture<AIAssessment> done) {
             if (project->isDeleted()) {
                 if (self)
                     self->setIsAnalyzing(false);
